@@ -1,0 +1,29 @@
+// The word listing and the slot listing.  A slot's three numbers are
+// written with nothing between them, so 10 2 5 v lists as 1025v.
+#include "console/listing.h"
+
+#include <cstring>
+
+#include "console/output.h"
+#include "puzzle/puzzle_model.h"
+
+void printListing() {
+    for (size_t i = 0; i < Vocabulary.size(); ++i) {
+        const std::string& text = Vocabulary[i].text;
+        // A word is listed up to its first NUL byte, as a C string would be.
+        writeBytes(text.data(), std::strlen(text.c_str()));
+        writeText(" ");
+        writeNumber(static_cast<int64_t>(i));
+        writeLineEnd();
+    }
+    writeText(" ");
+    writeLineEnd();
+    for (const Slot& slot : Slots) {
+        writeNumber(slot.x);
+        writeNumber(slot.y);
+        writeNumber(slot.length);
+        writeBytes(&slot.direction, 1);
+        writeText(" ");
+        writeLineEnd();
+    }
+}

@@ -1,0 +1,33 @@
+// Reading vocabulary.txt and crossword.txt into the puzzle state, and the
+// checks that keep every slot inside the grid.  The file formats live here
+// and nowhere else.  Both files are read whole, in binary mode, and then
+// parsed from memory, so tests and the fuzzer reach the same parser.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The largest grid the loader builds, counted as Width x max(Height, 1) cells
+// so that a grid of empty columns is bounded too.  2^28 cells (a 16384 x
+// 16384 square) take 2 GiB: far past any real crossword, well inside a
+// 24 GiB machine, and checked before anything is allocated, since Linux
+// kills rather than refuses a process that asks for too much.
+constexpr int64_t MaxGridCells = int64_t(1) << 28;
+
+// A bad input file.  what() is one line naming the file, the line, the
+// field or slot, and the fault.
+struct PuzzleError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads "vocabulary.txt" and "crossword.txt" from the working directory.
+// Post: Vocabulary holds the file's words in search order, Slots the slot
+// records in file order, Field a blank Width x Height grid.
+// Throws PuzzleError when a file cannot be read or the template is bad.
+void loadPuzzle();
+
+// The same from file contents already in memory.  Replaces any earlier state.
+void loadPuzzleFromText(const std::string& vocabularyText,
+                        const std::string& crosswordText,
+                        int64_t maxGridCells = MaxGridCells);
