@@ -183,17 +183,28 @@ void readVocabulary(const std::string& text) {
     }
 }
 
+[[noreturn]] void missing(const std::string& field) {
+    throw PuzzleError(std::string(CrosswordFile) + ": " + field + " is missing");
+}
+
 void readTemplate(const std::string& text, int64_t maxGridCells) {
     TemplateReader in(text);
     using Read = TemplateReader::Read;
-    if (in.integer(Width, "the grid width") == Read::End) in.fail("the grid width is missing");
-    if (in.integer(Height, "the grid height") == Read::End) in.fail("the grid height is missing");
-    if (Width < 1) in.fail("the grid width " + std::to_string(Width) + " is below 1");
-    if (Height < 0) in.fail("the grid height " + std::to_string(Height) + " is negative");
+    const int64_t widthLine = in.nextLine();
+    if (in.integer(Width, "the grid width") == Read::End) missing("the grid width");
+    const int64_t heightLine = in.nextLine();
+    if (in.integer(Height, "the grid height") == Read::End) missing("the grid height");
+    if (Width < 1)
+        TemplateReader::failAt(widthLine, "the grid width " + std::to_string(Width) + " is below 1");
+    if (Height < 0)
+        TemplateReader::failAt(heightLine,
+                               "the grid height " + std::to_string(Height) + " is negative");
     const int64_t cells = int64_t(Width) * (Height > 0 ? Height : 1);
     if (cells > maxGridCells)
-        in.fail("a grid " + std::to_string(Width) + " columns wide and " + std::to_string(Height) +
-                " rows high is larger than the limit of " + std::to_string(maxGridCells) + " cells");
+        TemplateReader::failAt(heightLine, "a grid " + std::to_string(Width) + " columns wide and " +
+                                               std::to_string(Height) +
+                                               " rows high is larger than the limit of " +
+                                               std::to_string(maxGridCells) + " cells");
 
     for (int64_t number = 1;; ++number) {
         const int64_t line = in.nextLine();
