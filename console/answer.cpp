@@ -4,11 +4,11 @@
 
 #include "console/output.h"
 #include "puzzle/puzzle_model.h"
-#include "solver/search.h"
+#include "solver/first_filling.h"
 
 void printAnswer() {
     flushOutput();
-    if (!solve(0)) {
+    if (!findFirstFilling()) {
         writeText("not solushion");
         writeLineEnd();
         return;

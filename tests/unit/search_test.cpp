@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "puzzle/puzzle_files.h"
 #include "puzzle/puzzle_model.h"
+#include "solver/first_filling.h"
+#include "solver/plain_search.h"
 #include "solver/search.h"
+#include "tests/support/filling_checker.h"
 
 namespace {
 
@@ -96,6 +100,29 @@ TEST(SlotOperations, StillSlotShowsLastByteOfItsWord) {
     EXPECT_TRUE(fits(Slots[0], Word("ccc")));
     removeWord(Slots[0], abc);
     EXPECT_TRUE(allBlankAndUnused());
+}
+
+// The program's search against the plain one on the worked puzzles, with
+// every filling checked independently.
+TEST(FindFirstFilling, AgreesWithPlainSearchOnWorkedPuzzles) {
+    const std::pair<const char*, const char*> cases[] = {
+        {SixWords, ThreeSlots},
+        {"tea cat tie", ThreeSlots},
+        {"ab ab", "2 1\n0 0 2 h\n0 0 2 h\n"},
+        {"ab ba x y z", "5 1\n0 0 2 H\n0 0 2 h\n2 0 1 5\n3 0 1+\n4 0 1\x80\n"},
+        {"", "2 1\n"},
+    };
+    for (const auto& c : cases) {
+        loadPuzzleFromText(c.first, c.second);
+        const bool plain = solve(0);
+        const std::string plainRows = rows();
+        loadPuzzleFromText(c.first, c.second);
+        std::vector<size_t> filling;
+        ASSERT_EQ(findFirstFilling(nullptr, &filling), plain) << c.second;
+        EXPECT_EQ(rows(), plainRows) << c.second;
+        if (plain) EXPECT_EQ(checkFilling(filling), "") << c.second;
+        else EXPECT_TRUE(allBlankAndUnused());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+// What a search reports of its own work, for benchmarks and the progress line.
+#pragma once
+
+#include <cstdint>
+
+struct SearchStats {
+    uint64_t nodes = 0;       // decisions made: a word tried in a slot
+    uint64_t failures = 0;    // dead ends met (a slot with no word left)
+    uint64_t questions = 0;   // completion questions asked by the driver
+    uint64_t slotsFixed = 0;  // slots whose final word is known
+    bool usedModel = false;   // true when the letter model ran, false for the plain fallback
+};
