@@ -13,7 +13,8 @@
 #include "solver/length_order.h"
 #include "solver/search.h"
 
-bool solveChronological(SearchStats& stats, std::vector<size_t>* filling) {
+bool solveChronological(SearchStats& stats, std::vector<size_t>* filling,
+                        const SearchLimits& limits) {
     const size_t slotCount = Slots.size();
     const uint32_t words = static_cast<uint32_t>(Vocabulary.size());
 
@@ -60,6 +61,16 @@ bool solveChronological(SearchStats& stats, std::vector<size_t>* filling) {
             prev[next[q]] = q;
             candidate[depth] = next[q];
             continue;
+        }
+        if (limits.nodes != 0 && stats.nodes >= limits.nodes) {
+            stats.limitReached = true;
+            while (depth > 0) {  // take every word out again, newest first
+                --depth;
+                const uint32_t q = candidate[depth];
+                removeWord(Slots[depth], Vocabulary[q]);
+                Vocabulary[q].used = false;
+            }
+            return false;
         }
         ++stats.nodes;
         placeWord(slot, Vocabulary[p]);

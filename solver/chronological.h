@@ -13,4 +13,6 @@
 // Post: true leaves the first filling in slot order x vocabulary order in
 // Field and the used flags; false leaves Field blank and no word used.
 // filling, when given, receives the Vocabulary position of each slot's word.
-bool solveChronological(SearchStats& stats, std::vector<size_t>* filling);
+// Past limits.nodes it gives up: false, stats.limitReached, Field blank again.
+bool solveChronological(SearchStats& stats, std::vector<size_t>* filling,
+                        const SearchLimits& limits);

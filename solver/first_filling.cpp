@@ -3,8 +3,9 @@
 
 #include "solver/chronological.h"
 
-bool findFirstFilling(SearchStats* stats, std::vector<size_t>* filling) {
+bool findFirstFilling(SearchStats* stats, std::vector<size_t>* filling,
+                      const SearchLimits& limits) {
     SearchStats local;
     SearchStats& s = stats != nullptr ? *stats : local;
-    return solveChronological(s, filling);
+    return solveChronological(s, filling, limits);
 }

@@ -12,4 +12,7 @@
 // Post: true leaves that filling in Field and marks its words used; false
 // leaves Field blank and no word used.
 // filling, when given, receives the Vocabulary position of each slot's word.
-bool findFirstFilling(SearchStats* stats = nullptr, std::vector<size_t>* filling = nullptr);
+// When limits stop the search first, it returns false with
+// stats->limitReached set, and Field and the flags are blank as at entry.
+bool findFirstFilling(SearchStats* stats = nullptr, std::vector<size_t>* filling = nullptr,
+                      const SearchLimits& limits = SearchLimits());

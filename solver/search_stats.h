@@ -1,4 +1,5 @@
-// What a search reports of its own work, for benchmarks and the progress line.
+// What a search reports of its own work, for benchmarks and the progress
+// line, and the bounds a caller may put on it.
 #pragma once
 
 #include <cstdint>
@@ -9,4 +10,10 @@ struct SearchStats {
     uint64_t questions = 0;   // completion questions asked by the driver
     uint64_t slotsFixed = 0;  // slots whose final word is known
     bool usedModel = false;   // true when the letter model ran, false for the plain fallback
+    bool limitReached = false;  // the search gave up at SearchLimits::nodes
+};
+
+// Bounds on a search, for callers that must not wait (the fuzzer, tests).
+struct SearchLimits {
+    uint64_t nodes = 0;  // give up after this many nodes; 0: no bound
 };
