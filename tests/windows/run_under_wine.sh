@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs the end-to-end cases (every folder of tests/e2e/cases and
+# tests/e2e/bad) and the prompt's wait test against crossword.exe under
+# Wine, with the same fixtures and expectations as the native build.  The
+# one difference lies in the platform, not in the program: standard output
+# and standard error are text streams on Windows, so every line end written
+# there is CR LF; run_case.sh expects that with CROSSWORD_E2E_CRLF=1.  The
+# input files are read as bytes on both builds, so the fixtures' CR and
+# 0x1A bytes need no such allowance.
+#
+#   run_under_wine.sh EXE
+#
+# The Wine prefix lives beside EXE (wine-prefix/, or CROSSWORD_WINEPREFIX)
+# and is made ready before the first case, so that Wine's start-up messages
+# (configuration directory created, prefix updated) never reach a compared
+# stream.
+set -uo pipefail
+exe=$(realpath "$1")
+e2e=$(cd "$(dirname "$0")/../e2e" && pwd)
+
+export WINEDEBUG=-all
+export WINEPREFIX=${CROSSWORD_WINEPREFIX:-$(dirname "$exe")/wine-prefix}
+# No Mono or Gecko: a console program needs neither, and without this the
+# prefix set-up would offer to download them.
+export WINEDLLOVERRIDES='mscoree,mshtml='
+
+# wineboot -i makes the prefix, or brings one made by another Wine version
+# up to date; either way its messages go to a log, not to a case's streams.
+mkdir -p "$WINEPREFIX"
+log=$WINEPREFIX.wineboot.log
+if ! { wineboot -i && wineserver -w; } </dev/null >"$log" 2>&1 || [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "wineboot -i could not make the Wine prefix $WINEPREFIX:"
+  cat "$log"
+  exit 1
+fi
+
+failed=()
+for dir in "$e2e"/cases/* "$e2e"/bad/*; do
+  [ -d "$dir" ] || continue
+  CROSSWORD_E2E_CRLF=1 bash "$e2e/run_case.sh" "$dir" wine "$exe" ||
+    failed+=("$(basename "$(dirname "$dir")")/$(basename "$dir")")
+done
+bash "$e2e/wait_test.sh" wine "$exe" || failed+=(wait_test)
+wineserver -w
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "under Wine, ${#failed[@]} failed: ${failed[*]}"
+  exit 1
+fi
+echo "under Wine, all end-to-end cases passed"
