@@ -1,0 +1,75 @@
+// A complete depth-first search with two-way branching: the chosen slot
+// takes a text, or on backtracking loses it.  The slot chosen is the open
+// one with the fewest live texts per unit of weight (how often it has been
+// at a dead end), so hard regions are met first; the text tried is its
+// first live one, which keeps completions close to vocabulary order.
+// The decisions live on an explicit stack, never on the call stack.
+#include "solver/completion.h"
+
+#include <cstddef>
+
+namespace {
+
+struct Decision {
+    uint32_t slot;  // the slot decided
+    uint32_t text;  // the text it took
+    size_t mark;    // the trail before the decision
+};
+
+// The open slot with the least live texts per weight; -1 when none is open.
+int64_t chooseSlot(const LetterState& state, size_t slots) {
+    int64_t best = -1;
+    uint64_t bestSize = 0, bestWeight = 1;
+    for (size_t k = 0; k < slots; ++k) {
+        if (state.decided(uint32_t(k))) continue;
+        const uint64_t size = state.liveCount(uint32_t(k));
+        const uint64_t weight = state.weight[k];
+        // size / weight < bestSize / bestWeight, without division
+        if (best < 0 || (unsigned __int128)size * bestWeight < (unsigned __int128)bestSize * weight) {
+            best = int64_t(k);
+            bestSize = size;
+            bestWeight = weight;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
+                          SearchStats& stats, const SearchLimits& limits) {
+    const size_t entry = state.mark();
+    const size_t slots = state.weight.size();
+    std::vector<Decision> stack;
+    bool ok = state.propagate();
+    while (true) {
+        while (!ok) {
+            ++stats.failures;
+            if (stack.empty()) {
+                state.backtrack(entry);
+                return Completion::None;
+            }
+            const Decision d = stack.back();
+            stack.pop_back();
+            state.backtrack(d.mark);
+            ok = state.remove(d.slot, d.text) && state.propagate();
+        }
+        const int64_t k = state.openSlots() == 0 ? -1 : chooseSlot(state, slots);
+        if (k < 0) {
+            solution.resize(slots);
+            for (size_t s = 0; s < slots; ++s) solution[s] = state.textOf(uint32_t(s));
+            state.backtrack(entry);
+            return Completion::Found;
+        }
+        if (limits.nodes != 0 && stats.nodes >= limits.nodes) {
+            stats.limitReached = true;
+            state.backtrack(entry);
+            return Completion::GaveUp;
+        }
+        ++stats.nodes;
+        const uint32_t slot = uint32_t(k);
+        const uint32_t text = state.nextLive(slot, 0);
+        stack.push_back({slot, text, state.mark()});
+        ok = state.assign(slot, text) && state.propagate();
+    }
+}

@@ -1,0 +1,93 @@
+// The changing state of the fast search over the letter model: each slot's
+// live texts (a bitset), each cell's live letters (a mask), which slots are
+// decided, and how many entries of each text are still unused.
+//
+// Every change goes through set(), which records the old value on one trail,
+// so backtrack() is one loop in reverse and the only thing that undoes.
+// propagate() makes the state arc consistent between slots and cells: every
+// live letter of a cell is the feature of some live text of each slot tied
+// to it, and every live text of a slot shows live letters at all its cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "solver/letter_model.h"
+
+class LetterState {
+public:
+    explicit LetterState(const LetterModel& model);
+
+    // A point to come back to with backtrack().
+    size_t mark() const { return trail_.size(); }
+    // Restores every value set since the mark.  Pre: mark <= this->mark().
+    void backtrack(size_t mark);
+
+    // Decides the slot: its only text is t.  False when that wipes something
+    // out; the state must then be backtracked.  Propagation is left to
+    // propagate().
+    bool assign(uint32_t slot, uint32_t t);
+    // Takes text t from the slot's live texts; false on a wipe-out.
+    bool remove(uint32_t slot, uint32_t t);
+    // Keeps only the slot's texts whose bit is set in keep (one bit per
+    // text of its class); false on a wipe-out.
+    bool restrict(uint32_t slot, const std::vector<uint64_t>& keep);
+    // Runs the queued revisions to a fixpoint; false on a wipe-out.
+    bool propagate();
+
+    bool decided(uint32_t slot) const { return value_[slot] != 0; }
+    // Pre: decided(slot).
+    uint32_t textOf(uint32_t slot) const { return uint32_t(value_[slot] - 1); }
+    uint64_t liveCount(uint32_t slot) const { return size_[slot]; }
+    bool live(uint32_t slot, uint32_t t) const {
+        return (dom_[domStart_[slot] + t / 64] >> (t % 64)) & 1;
+    }
+    // The first live text of the slot at or after t, or the class's text count.
+    uint32_t nextLive(uint32_t slot, uint32_t t) const;
+    uint64_t openSlots() const { return open_; }
+    uint64_t unusedEntries(uint32_t cls, uint32_t t) const { return remaining_[remStart_[cls] + t]; }
+
+    // How often each slot was at a wipe-out: the weight of the slot choice.
+    std::vector<uint64_t> weight;
+    // Wipe-outs seen, for statistics.
+    uint64_t wipeouts = 0;
+
+private:
+    void set(uint64_t& place, uint64_t value) {
+        trail_.emplace_back(&place, place);
+        place = value;
+    }
+    void enqueue(uint32_t slot);
+    bool fail(uint32_t slot);
+    // Narrows the masks of the slot's cells to what its live texts support.
+    bool revise(uint32_t slot);
+    // Drops the slot's texts that show one of the letters at the feature.
+    bool dropLetters(uint32_t slot, uint32_t feature, uint64_t letters);
+    // Bookkeeping after the slot's bitset lost `lost` texts.
+    bool shrunk(uint32_t slot, uint64_t lost);
+    // Records the decision of a slot whose one live text is t.
+    bool commit(uint32_t slot, uint32_t t);
+
+    const LetterModel& m_;                  // the fixed facts
+    std::vector<size_t> domStart_;          // first block of each slot's bitset in dom_
+    std::vector<size_t> tieStart_;          // first tie of each slot, numbered over all slots
+    std::vector<size_t> remStart_;          // first text of each class in remaining_
+    std::vector<std::vector<uint32_t>> classSlots_;  // slots of each class
+
+    std::vector<uint64_t> dom_;        // live texts of every slot, as bitsets
+    std::vector<uint64_t> size_;       // live text count of each slot
+    std::vector<uint64_t> lo_, hi_;    // each slot's nonzero blocks lie in [lo, hi)
+    std::vector<uint64_t> mask_;       // live letters of each cell
+    std::vector<uint64_t> value_;      // 0 while a slot is open, else its text + 1
+    std::vector<uint64_t> remaining_;  // unused entries of each text of each class
+    uint64_t open_ = 0;                // slots not yet decided
+
+    std::vector<std::pair<uint64_t*, uint64_t>> trail_;  // (place, old value), oldest first
+    std::vector<uint32_t> residue_;    // per (tie, letter): block where support was last found
+    std::vector<uint32_t> queue_;      // slots to revise
+    std::vector<char> queued_;         // whether each slot is in queue_
+    std::vector<uint32_t> singles_;    // slots left with one live text, to commit
+    std::vector<uint64_t> scratch_;    // per tie of one slot: letters seen
+};
