@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes the benchmark's own grids into bench/grids/.
+
+Open squares (4 x 4, 5 x 5, 6 x 6: every row across, every column down) and
+American-style 15 x 15 and 21 x 21 templates: blocks placed in pairs under
+180-degree rotation, the white cells connected, every run at least 3 long,
+no run longer than a cap (long runs have almost no words in a dictionary),
+and about 17 % blocks.  A fixed seed makes the output the same on every run;
+the files are committed, so the benchmark does not depend on this script.
+
+Each template is written in two slot orders: all across runs in reading
+order then all down runs by column ("across-down"), and by clue number
+("by-number": start cells in reading order, across before down at the same
+number, as a printed crossword numbers them).
+
+Usage: bench/make_grids.py [output folder]   (default: bench/grids)
+"""
+
+import random
+import sys
+from collections import deque
+from pathlib import Path
+
+MIN_RUN = 3
+
+
+def runs(white, n):
+    """(x, y, length, direction) of every white run of two or more cells,
+    and the lengths of all white runs, single cells included."""
+    slots, lengths = [], []
+    for horizontal in (True, False):
+        for line in range(n):
+            pos = 0
+            while pos < n:
+                x, y = (pos, line) if horizontal else (line, pos)
+                if not white[y][x]:
+                    pos += 1
+                    continue
+                start = pos
+                while pos < n and white[(line if horizontal else pos)][(pos if horizontal else line)]:
+                    pos += 1
+                length = pos - start
+                lengths.append(length)
+                sx, sy = (start, line) if horizontal else (line, start)
+                slots.append((sx, sy, length, 'h' if horizontal else 'v'))
+    return slots, lengths
+
+
+def connected(white, n):
+    cells = [(x, y) for y in range(n) for x in range(n) if white[y][x]]
+    if not cells:
+        return False
+    seen = {cells[0]}
+    queue = deque([cells[0]])
+    while queue:
+        x, y = queue.popleft()
+        for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+            if 0 <= nx < n and 0 <= ny < n and white[ny][nx] and (nx, ny) not in seen:
+                seen.add((nx, ny))
+                queue.append((nx, ny))
+    return len(seen) == len(cells)
+
+
+def legal(white, n):
+    _, lengths = runs(white, n)
+    # Single cells count as runs too, so every white cell lies in an across
+    # and a down slot: a printed crossword has no unchecked cells.
+    return all(length >= MIN_RUN for length in lengths) and connected(white, n)
+
+
+def american(n, blocks_wanted, max_run, seed):
+    """A symmetric template with about blocks_wanted blocks and no run
+    longer than max_run, found by adding block pairs at random and undoing
+    any pair that breaks a rule; restarts when it gets stuck."""
+    rng = random.Random(seed)
+    for _attempt in range(10000):
+        white = [[True] * n for _ in range(n)]
+        blocks = 0
+        stuck = 0
+        while stuck < 2000:
+            slots, _ = runs(white, n)
+            too_long = [s for s in slots if s[2] > max_run]
+            if blocks >= blocks_wanted and not too_long:
+                return white
+            if too_long:
+                # Break an over-long run first, somewhere in its middle part.
+                sx, sy, length, d = rng.choice(too_long)
+                k = rng.randrange(MIN_RUN, length - MIN_RUN)
+                x, y = (sx + k, sy) if d == 'h' else (sx, sy + k)
+            else:
+                x, y = rng.randrange(n), rng.randrange(n)
+            if not white[y][x]:
+                stuck += 1
+                continue
+            mx, my = n - 1 - x, n - 1 - y
+            white[y][x] = white[my][mx] = False
+            if legal(white, n):
+                blocks += 1 if (x, y) == (mx, my) else 2
+                stuck = 0
+            else:
+                white[y][x] = white[my][mx] = True
+                stuck += 1
+    raise SystemExit(f'no {n} x {n} template found')
+
+
+def across_down(white, n):
+    slots, _ = runs(white, n)
+    slots = [s for s in slots if s[2] >= 2]
+    across = sorted((s for s in slots if s[3] == 'h'), key=lambda s: (s[1], s[0]))
+    down = sorted((s for s in slots if s[3] == 'v'), key=lambda s: (s[0], s[1]))
+    return across + down
+
+
+def by_number(white, n):
+    slots = across_down(white, n)
+    # Reading order of start cells; at one cell across (h) sorts before down (v).
+    return sorted(slots, key=lambda s: (s[1], s[0], s[3]))
+
+
+def write(folder, name, white, n):
+    for order, slots in (('across-down', across_down(white, n)), ('by-number', by_number(white, n))):
+        text = f'{n} {n}\n' + ''.join(f'{x} {y} {length} {d}\n' for x, y, length, d in slots)
+        (folder / f'{name}.{order}.txt').write_text(text)
+    blocks = sum(not c for row in white for c in row)
+    picture = '\n'.join(''.join('.' if c else '#' for c in row) for row in white)
+    print(f'{name}: {blocks} blocks ({100 * blocks / (n * n):.1f} %)\n{picture}\n')
+
+
+def main():
+    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent / 'grids'
+    folder.mkdir(parents=True, exist_ok=True)
+    for n in (4, 5, 6):
+        write(folder, f'open-{n}x{n}', [[True] * n for _ in range(n)], n)
+    # 38 of 225 and 75 of 441 cells: 16.9 % and 17.0 % blocks.
+    write(folder, 'american-15x15', american(15, 38, 11, seed=1515), 15)
+    write(folder, 'american-21x21', american(21, 75, 12, seed=2121), 21)
+
+
+if __name__ == '__main__':
+    main()
