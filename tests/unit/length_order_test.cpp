@@ -9,6 +9,7 @@
 
 #include "puzzle/puzzle_model.h"
 #include "solver/length_order.h"
+#include "tests/support/reference_length_order.h"
 
 namespace {
 
@@ -59,43 +60,6 @@ TEST(SortByLength, SixteenOrFewerKeepFileOrderOfTies) {
     }
 }
 
-// A plain transcription of the same quicksort over lengths alone, kept
-// apart from the product's code: recursion on both sides is equivalent to
-// the product's loop on the larger side.
-void referenceSort(std::vector<std::string>& v, size_t first, size_t last) {
-    const auto len = [&](size_t i) { return v[i].size(); };
-    while (last - first > 16) {
-        const size_t a = len(first), b = len(first + (last - first) / 2), c = len(last - 1);
-        const size_t pivot = a < b ? (b < c ? b : a < c ? c : a) : (a < c ? a : b < c ? c : b);
-        size_t lo = first, hi = last;
-        while (true) {
-            while (len(lo) < pivot) ++lo;
-            --hi;
-            while (pivot < len(hi)) --hi;
-            if (!(lo < hi)) break;
-            std::swap(v[lo], v[hi]);
-            ++lo;
-        }
-        referenceSort(v, lo, last);
-        last = lo;
-    }
-}
-
-void referenceFinish(std::vector<std::string>& v) {
-    // Insertion with equal lengths staying put is stable, and the quick
-    // phase leaves runs in place, so a stable insertion over everything
-    // gives the same order as the two-stage finish.
-    for (size_t m = 1; m < v.size(); ++m) {
-        std::string x = v[m];
-        size_t q = m;
-        while (q > 0 && x.size() < v[q - 1].size()) {
-            v[q] = v[q - 1];
-            --q;
-        }
-        v[q] = x;
-    }
-}
-
 TEST(SortByLength, MatchesReferenceOnRandomVocabularies) {
     std::mt19937 random(11);
     for (int round = 0; round < 200; ++round) {
@@ -104,9 +68,7 @@ TEST(SortByLength, MatchesReferenceOnRandomVocabularies) {
         std::vector<std::string> words;
         // Each word is unique, so the comparison sees where every one went.
         for (int i = 0; i < n; ++i) words.push_back(std::to_string(i) + std::string(random() % lengths, '.'));
-        std::vector<std::string> expected = words;
-        referenceSort(expected, 0, expected.size());
-        referenceFinish(expected);
+        const std::vector<std::string> expected = referenceLengthOrder(words);
         setVocabulary(words);
         sortByLength();
         ASSERT_EQ(texts(), expected) << "round " << round;
