@@ -373,21 +373,22 @@ def result_text(r):
 
 def table(results, baselines):
     head = ('| grid | list | words | slots | program (s) | plain (s) | peak RSS (MiB) '
-            '| above no-slot (MiB) | nodes | outputs | result |\n'
-            '|---|---|---:|---:|---:|---:|---:|---:|---:|---|---|\n')
+            '| above no-slot (MiB) | nodes | questions | outputs | result |\n'
+            '|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---|\n')
     rows = []
     for r in results:
         base = baselines.get(r.list_name)
         above = '' if r.rss is None or base is None else mib(r.rss - base)
         plain = seconds_text(r.plain_seconds, r.plain_timed_out, PLAIN_CAP) if r.plain_ran else 'not run'
-        nodes = r.stats['nodes'] if r.stats else ''
+        nodes = r.stats.get('nodes', '') if r.stats else ''
+        questions = r.stats.get('questions', '') if r.stats else ''
         if r.equal is None:
             outputs = '—'
         else:
             outputs = 'equal' if r.equal else '**MISMATCH**'
         rows.append(f'| {r.grid.name} | {r.list_name} | {r.words} | {len(r.grid.slots)} '
                     f'| {seconds_text(r.seconds, r.timed_out, PROGRAM_CAP)} | {plain} | {mib(r.rss)} '
-                    f'| {above} | {nodes} | {outputs} | {result_text(r)} |\n')
+                    f'| {above} | {nodes} | {questions} | {outputs} | {result_text(r)} |\n')
     return head + ''.join(rows)
 
 
@@ -404,6 +405,15 @@ def peer_times():
             number = re.match(r'[\d.]+', cell)
             peers[peer][cells[0]] = None if cell.startswith('>') or not number else float(number.group())
     return peers
+
+
+def effort(r):
+    """The time a run reached and, where it finished, the search's work:
+    many questions mean time spent refuting early candidates one by one."""
+    text = seconds_text(r.seconds, r.timed_out, PROGRAM_CAP)
+    if r.stats:
+        text += f' ({r.stats.get("nodes")} nodes, {r.stats.get("questions")} questions)'
+    return text
 
 
 def targets(results, baselines, list_sizes):
@@ -424,8 +434,7 @@ def targets(results, baselines, list_sizes):
         detail = f'{len(runs) - len(slow)} of {len(runs)} within {limit:g} s; slowest {worst.grid.name} ' \
                  f'{seconds_text(worst.seconds, worst.timed_out, PROGRAM_CAP)}'
         if slow:
-            detail += '; missing: ' + ', '.join(
-                f'{r.grid.name} {seconds_text(r.seconds, r.timed_out, PROGRAM_CAP)}' for r in slow[:12])
+            detail += '; missing: ' + ', '.join(f'{r.grid.name} {effort(r)}' for r in slow[:12])
             if len(slow) > 12:
                 detail += f' and {len(slow) - 12} more'
         rows.append((what, verdict, detail))
