@@ -178,10 +178,12 @@ TEST(OneCellSlots, AsManySlotsAsWordsFillInVocabularyOrder) {
 TEST(HugeTokens, HundredMegabyteTokens) {
     const size_t size = 100000000;
     struct Case {
-        const char* name;
-        std::string vocabulary, crossword;
-        int status;
-        std::string out, err;
+        const char* name;        // what the token is
+        std::string vocabulary;  // vocabulary.txt
+        std::string crossword;   // crossword.txt
+        int status;              // expected exit status
+        std::string out;         // expected standard output
+        std::string err;         // expected standard error
     };
     const std::string word = std::string(size - 1, 'q') + "z";
     const Case cases[] = {
