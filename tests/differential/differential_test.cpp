@@ -1,0 +1,419 @@
+// The program's search against the plain chronological search, on seeded
+// random small instances for a fixed stretch of wall time, and on a few
+// fixed instances that once told the two apart or sit on a rule's edge.
+//
+// The listing and the size lines come from the loaded state before either
+// search runs, so two runs whose answer text (the grid rows, or "not
+// solushion") and used flags agree print the same whole output.  Each
+// solved filling also goes through the independent checker, and each
+// failure must leave the grid blank and every word unused.  The first
+// disagreement ends the run: the instance is printed as C++ string literals,
+// whole and then shrunk, ready to join the table of fixed instances.
+//
+// Environment, for local runs:
+//   CROSSWORD_DIFFERENTIAL_SECONDS  wall time for the random instances (60)
+//   CROSSWORD_DIFFERENTIAL_SEED     seed of the first instance; instance i
+//                                   has seed SEED + i, so a printed seed
+//                                   reruns its instance first (1)
+// A search that does not return within two minutes (or twice the budget) is
+// reported with its instance and the process aborts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "puzzle/puzzle_files.h"
+#include "puzzle/puzzle_model.h"
+#include "solver/first_filling.h"
+#include "solver/plain_search.h"
+#include "tests/differential/instance_generator.h"
+#include "tests/support/filling_checker.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Bytes as a C++ string literal, so a failing instance pastes straight into
+// the table of fixed instances below.  Octal escapes take at most three
+// digits, so a following digit is never swallowed.
+std::string escaped(const std::string& bytes) {
+    std::string out = "\"";
+    for (const char ch : bytes) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\v': out += "\\v"; break;
+            case '\f': out += "\\f"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (c >= 0x20 && c < 0x7f) {
+                    out += ch;
+                } else {
+                    char octal[8];
+                    std::snprintf(octal, sizeof octal, "\\%03o", c);
+                    out += octal;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// What the answer stage prints after a search: the rows of Field, or the
+// failure line.
+std::string answerText(bool solved) {
+    if (!solved) return "not solushion\n";
+    std::string out;
+    const size_t rows = Field.empty() ? 0 : Field[0].size();
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t c = 0; c < Field.size(); ++c) out += Field[c][r].letter;
+        out += '\n';
+    }
+    return out;
+}
+
+// The state a search leaves behind, beyond what is printed.
+struct LeftState {
+    std::string answer;           // the answer stage's text
+    std::vector<bool> used;       // each Vocabulary entry's flag
+    std::vector<int32_t> counts;  // each cell's cover count, column by column
+};
+
+LeftState leftState(bool solved) {
+    LeftState s;
+    s.answer = answerText(solved);
+    for (const Word& w : Vocabulary) s.used.push_back(w.used);
+    for (const auto& column : Field)
+        for (const Cell& cell : column) s.counts.push_back(cell.count);
+    return s;
+}
+
+// "" when every cell is (blank, 0) and no word is used.
+std::string blankAndUnused() {
+    for (size_t c = 0; c < Field.size(); ++c)
+        for (size_t r = 0; r < Field[c].size(); ++r)
+            if (Field[c][r].letter != Blank || Field[c][r].count != 0)
+                return "cell " + std::to_string(c) + "," + std::to_string(r) + " is not blank";
+    for (size_t p = 0; p < Vocabulary.size(); ++p)
+        if (Vocabulary[p].used) return "entry " + std::to_string(p) + " is still used";
+    return "";
+}
+
+// Reports an instance on which a search does not return: without it a hang
+// would end in ctest's timeout with no trace of the instance.
+class HangReporter {
+public:
+    explicit HangReporter(std::chrono::seconds patience)
+        : patience_(patience), thread_([this] { run(); }) {}
+
+    ~HangReporter() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    void watch(const std::string& vocabulary, const std::string& crossword) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        vocabulary_ = vocabulary;
+        crossword_ = crossword;
+        since_ = Clock::now();
+        watching_ = true;
+    }
+
+    void idle() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        watching_ = false;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_) {
+            if (watching_ && Clock::now() - since_ > patience_) {
+                std::cerr << "a search has not returned after " << patience_.count()
+                          << " s on this instance:\n  vocabulary " << escaped(vocabulary_)
+                          << "\n  crossword " << escaped(crossword_) << std::endl;
+                std::abort();
+            }
+            wake_.wait_for(lock, std::chrono::seconds(1));
+        }
+    }
+
+    std::mutex mutex_;                  // guards everything below but thread_
+    std::condition_variable wake_;      // ends the wait early when stopping
+    std::string vocabulary_;            // the instance being searched
+    std::string crossword_;             // its template
+    Clock::time_point since_;           // when its searches started
+    bool watching_ = false;             // a search is running
+    bool stopping_ = false;             // the reporter is being destroyed
+    const std::chrono::seconds patience_;  // how long one instance may take
+    std::thread thread_;                // the watching thread; started last
+};
+
+enum class Verdict { Agree, Skipped, Disagree };
+
+struct Comparison {
+    Verdict verdict = Verdict::Agree;  // how the two searches came out
+    bool solved = false;               // the plain search found a filling
+    bool usedModel = false;            // the program's search reports it used its letter model
+    std::string fault;                 // for Disagree: what differs
+};
+
+// Runs both searches on one instance.  A plain search that reaches its
+// step limit leaves a part-filled grid, so every search starts from a
+// fresh load.
+Comparison compareSearches(const std::string& vocabulary, const std::string& crossword,
+                           uint64_t stepLimit, HangReporter* reporter = nullptr) {
+    Comparison out;
+    auto disagree = [&out](const std::string& fault) {
+        out.verdict = Verdict::Disagree;
+        out.fault = fault;
+        return out;
+    };
+    try {
+        loadPuzzleFromText(vocabulary, crossword);
+    } catch (const PuzzleError& e) {
+        return disagree(std::string("the instance does not load: ") + e.what());
+    }
+    if (reporter != nullptr) reporter->watch(vocabulary, crossword);
+    PlainSearchSteps = 0;
+    PlainSearchStepLimit = stepLimit;
+    bool plainSolved = false;
+    try {
+        plainSolved = solve(0);
+    } catch (const StepLimitReached&) {
+        out.verdict = Verdict::Skipped;
+    }
+    PlainSearchStepLimit = 0;
+    if (out.verdict == Verdict::Skipped) {
+        if (reporter != nullptr) reporter->idle();
+        return out;
+    }
+    out.solved = plainSolved;
+    const LeftState plain = leftState(plainSolved);
+    if (!plainSolved && !blankAndUnused().empty())
+        return disagree("the plain search failed but left " + blankAndUnused());
+
+    loadPuzzleFromText(vocabulary, crossword);
+    SearchStats stats;
+    std::vector<size_t> filling;
+    const bool solved = findFirstFilling(&stats, &filling);
+    if (reporter != nullptr) reporter->idle();
+    const LeftState program = leftState(solved);
+    out.usedModel = stats.usedModel;
+
+    if (stats.limitReached) return disagree("the program's search gave up at a node limit it was not given");
+    if (program.answer != plain.answer)
+        return disagree("the program's search answered " + escaped(program.answer) +
+                        ", the plain search " + escaped(plain.answer));
+    for (size_t p = 0; p < plain.used.size(); ++p)
+        if (program.used[p] != plain.used[p])
+            return disagree("entry " + std::to_string(p) + " " + escaped(Vocabulary[p].text) +
+                            " is " + (program.used[p] ? "used" : "unused") +
+                            " after the program's search, " + (plain.used[p] ? "used" : "unused") +
+                            " after the plain search");
+    for (size_t i = 0; i < plain.counts.size(); ++i)
+        if (program.counts[i] != plain.counts[i])
+            return disagree("cell " + std::to_string(i / Field[0].size()) + "," +
+                            std::to_string(i % Field[0].size()) + " is covered " +
+                            std::to_string(program.counts[i]) + " times after the program's search, " +
+                            std::to_string(plain.counts[i]) + " after the plain search");
+    if (solved) {
+        const std::string check = checkFilling(filling);
+        if (!check.empty()) return disagree("the checker refuses the program's filling: " + check);
+    } else {
+        const std::string left = blankAndUnused();
+        if (!left.empty()) return disagree("the program's search failed but left " + left);
+    }
+    return out;
+}
+
+// A smaller puzzle that still tells the two searches apart: slots and then
+// words are dropped, in ever smaller chunks, while the fault remains.
+PuzzleShape shrink(PuzzleShape shape, uint64_t stepLimit, Clock::time_point deadline,
+                   HangReporter* reporter) {
+    auto fails = [&](const PuzzleShape& s) {
+        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, reporter)
+                   .verdict == Verdict::Disagree;
+    };
+    if (!fails(shape)) return shape;  // the fault needs the loose layout: keep it whole
+    bool changed = true;
+    while (changed && Clock::now() < deadline) {
+        changed = false;
+        for (int list = 0; list < 2; ++list) {
+            const size_t size = list == 0 ? shape.slots.size() : shape.words.size();
+            for (size_t chunk = std::max<size_t>(size / 2, 1); chunk >= 1; chunk /= 2) {
+                for (size_t at = 0; Clock::now() < deadline;) {
+                    PuzzleShape trial = shape;
+                    if (list == 0) {
+                        if (at >= trial.slots.size()) break;
+                        trial.slots.erase(trial.slots.begin() + at,
+                                          trial.slots.begin() + std::min(at + chunk, trial.slots.size()));
+                    } else {
+                        if (at >= trial.words.size()) break;
+                        trial.words.erase(trial.words.begin() + at,
+                                          trial.words.begin() + std::min(at + chunk, trial.words.size()));
+                    }
+                    if (fails(trial)) {
+                        shape = trial;
+                        changed = true;
+                    } else {
+                        at += chunk;
+                    }
+                }
+                if (chunk == 1) break;
+            }
+        }
+    }
+    return shape;
+}
+
+uint64_t environmentNumber(const char* name, uint64_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    return std::strtoull(text, nullptr, 0);
+}
+
+double environmentSeconds(const char* name, double fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    return std::strtod(text, nullptr);
+}
+
+// Outcomes of one profile's instances.
+struct Tally {
+    uint64_t compared = 0;  // both searches ran and agreed
+    uint64_t solved = 0;    // of those, with a filling
+    uint64_t model = 0;     // of those, where the program's search used its letter model
+    uint64_t skipped = 0;   // the plain search reached its step limit
+};
+
+TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
+    const double seconds = environmentSeconds("CROSSWORD_DIFFERENTIAL_SECONDS", 60);
+    const uint64_t baseSeed = environmentNumber("CROSSWORD_DIFFERENTIAL_SEED", 1);
+    if (!(seconds > 0)) GTEST_SKIP() << "CROSSWORD_DIFFERENTIAL_SECONDS is not above 0";
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    HangReporter reporter(std::chrono::seconds(std::max<int64_t>(120, static_cast<int64_t>(2 * seconds))));
+
+    std::map<std::string, Tally> tallies;
+    Tally total;
+    uint64_t instances = 0;
+    bool failed = false;
+    while (!failed && Clock::now() < deadline) {
+        const Instance instance = generateInstance(baseSeed + instances);
+        ++instances;
+        const Comparison c =
+            compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &reporter);
+        Tally& tally = tallies[instance.profile];
+        if (c.verdict == Verdict::Skipped) {
+            ++tally.skipped;
+            ++total.skipped;
+            continue;
+        }
+        if (c.verdict == Verdict::Disagree) {
+            std::ostringstream report;
+            report << "instance with seed " << instance.seed << " (profile " << instance.profile
+                   << "): " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
+                   << "\n  crossword " << escaped(instance.crosswordText);
+            const PuzzleShape small =
+                shrink(instance.shape, instance.stepLimit, Clock::now() + std::chrono::seconds(30), &reporter);
+            const std::string v = plainVocabularyText(small), x = plainCrosswordText(small);
+            if (v != instance.vocabularyText || x != instance.crosswordText) {
+                const Comparison again = compareSearches(v, x, instance.stepLimit, &reporter);
+                report << "\nshrunk to: " << again.fault << "\n  vocabulary " << escaped(v)
+                       << "\n  crossword " << escaped(x);
+            }
+            ADD_FAILURE() << report.str();
+            failed = true;
+            continue;
+        }
+        ++tally.compared;
+        ++total.compared;
+        tally.solved += c.solved;
+        total.solved += c.solved;
+        tally.model += c.usedModel;
+        total.model += c.usedModel;
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::ostringstream summary;
+    summary << "differential: " << total.compared << " instances compared in " << static_cast<int64_t>(elapsed)
+            << " s (" << total.solved << " solved, " << total.compared - total.solved << " not solved), "
+            << total.skipped << " skipped at the plain search's step limit; letter model on " << total.model
+            << "; seeds " << baseSeed << ".." << baseSeed + instances - 1
+            << "; by profile (compared/solved/model/skipped):";
+    for (const std::string& name : profileNames()) {
+        const Tally& t = tallies[name];
+        summary << " " << name << " " << t.compared << "/" << t.solved << "/" << t.model << "/" << t.skipped;
+    }
+    std::cout << summary.str() << std::endl;
+    RecordProperty("summary", summary.str());
+    if (!failed) {
+        EXPECT_GT(total.compared, 0u) << "no instance was compared";
+    }
+}
+
+// Small instances on the edges of the rules the two searches must share,
+// each with the answer the plain search gives.
+TEST(Differential, FixedInstances) {
+    struct Case {
+        const char* what;
+        std::string vocabulary;
+        std::string crossword;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"a staying slot written first leaves its word's last byte for a crossing slot",
+         "ab ba", "2 1\n0 0 2 H\n0 0 2 h\n", "ba\n"},
+        {"a staying slot on a lettered cell takes only a word of that one byte",
+         "ab aa bb", "2 1\n0 0 2 h\n0 0 2 x\n", "ab\n"},
+        {"no word repeats the lettered cell's byte", "ab ba", "2 1\n0 0 2 h\n0 0 2 5\n",
+         "not solushion\n"},
+        {"two staying slots on one cell: the second repeats the first's last byte",
+         "abc ccc bbb", "1 1\n0 0 3 H\n0 0 3 V\n", "c\n"},
+        {"a staying slot may be longer than the grid", "abcde", "1 1\n0 0 5 *\n", "e\n"},
+        {"seventeen words: the sort reverses the two-letter ones",
+         "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp q", "2 1\n0 0 2 h\n", "pp\n"},
+        {"of two equal entries the earlier one is used", "g g", "2 1\n1 0 1 h\n", " g\n"},
+        {"the next slot takes the next word in order, not a later copy of the first one's",
+         "g l g", "2 1\n0 0 1 \200\n1 0 1 h\n", "gl\n"},
+        {"a repeated slot takes both copies of a repeated word", "ab ab", "2 1\n0 0 2 h\n0 0 2 h\n",
+         "ab\n"},
+        {"a repeated slot with one entry has no filling", "ab ba", "2 1\n0 0 2 h\n0 0 2 h\n",
+         "not solushion\n"},
+        {"a zero-length slot far outside the grid is never filled", "a", "1 1\n0 0 1 h\n-7 9 0 v\n",
+         "not solushion\n"},
+        {"a length with no words, after slots that can be filled", "ab ba", "2 2\n0 0 2 h\n0 0 2 v\n0 1 3 x\n",
+         "not solushion\n"},
+        {"a grid of no rows and no slots is solved with no rows", "ab", "3 0\n", ""},
+        {"NUL and high bytes are ordinary letters", std::string("a\0\xff \xff\xff\xff b\0b", 11),
+         "3 3\n0 0 3 h\n2 0 3 v\n", std::string("a\0\xff\n  \xff\n  \xff\n", 12)},
+        {"slot order decides: the first slot, a column, takes the first word",
+         "abc abd dbc dxx", "3 3\n0 0 3 v\n0 0 3 h\n2 0 3 v\n", "abd\nb b\nc c\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Comparison result = compareSearches(c.vocabulary, c.crossword, 1000000);
+        ASSERT_EQ(result.verdict == Verdict::Disagree ? result.fault : "", "");
+        ASSERT_NE(result.verdict, Verdict::Skipped);
+        loadPuzzleFromText(c.vocabulary, c.crossword);
+        EXPECT_EQ(answerText(findFirstFilling()), c.answer);
+    }
+}
+
+}  // namespace
