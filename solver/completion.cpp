@@ -1,9 +1,13 @@
 // A complete depth-first search with two-way branching: the chosen slot
-// takes a text, or on backtracking loses it.  The slot chosen is the open
-// one with the fewest live texts per unit of weight (how often it has been
-// at a dead end), so hard regions are met first; the text tried is its
-// first live one, which keeps completions close to vocabulary order.
-// The decisions live on an explicit stack, never on the call stack.
+// takes a text, or on backtracking loses it.  The decisions live on an
+// explicit stack, never on the call stack.
+//
+// The slot chosen is the open one with the fewest live texts per unit of
+// weight, a slot's weight being how often the cells it still shares with
+// open slots have been where a dead end showed (plus its own dead ends as a
+// decided slot); so hard regions are met first and revisited after a
+// failure.  The text tried is the one that leaves its crossing slots the
+// most texts.
 #include "solver/completion.h"
 
 #include <cstddef>
@@ -16,6 +20,13 @@ struct Decision {
     size_t mark;    // the trail before the decision
 };
 
+uint64_t weightOf(const LetterState& state, uint32_t slot) {
+    uint64_t weight = state.weight[slot];
+    for (const Tie& tie : state.tiesOf(slot))
+        if (__builtin_popcountll(state.letters(tie.other)) > 1) weight += state.cellWeight[tie.other];
+    return weight;
+}
+
 // The open slot with the least live texts per weight; -1 when none is open.
 int64_t chooseSlot(const LetterState& state, size_t slots) {
     int64_t best = -1;
@@ -23,7 +34,7 @@ int64_t chooseSlot(const LetterState& state, size_t slots) {
     for (size_t k = 0; k < slots; ++k) {
         if (state.decided(uint32_t(k))) continue;
         const uint64_t size = state.liveCount(uint32_t(k));
-        const uint64_t weight = state.weight[k];
+        const uint64_t weight = weightOf(state, uint32_t(k));
         // size / weight < bestSize / bestWeight, without division
         if (best < 0 || (unsigned __int128)size * bestWeight < (unsigned __int128)bestSize * weight) {
             best = int64_t(k);
@@ -68,7 +79,7 @@ Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
         }
         ++stats.nodes;
         const uint32_t slot = uint32_t(k);
-        const uint32_t text = state.nextLive(slot, 0);
+        const uint32_t text = state.roomiestText(slot);
         stack.push_back({slot, text, state.mark()});
         ok = state.assign(slot, text) && state.propagate();
     }

@@ -116,12 +116,12 @@ bool buildLetterModel(LetterModel& model, size_t memoryLimit) {
             for (size_t t = 0; t < n; ++t) {
                 const int64_t feature = c.features[f];
                 if (feature == ConstantFeature && !isConstant(*c.texts[t])) {
-                    c.letterOf[f * n + t] = NoLetter;
+                    c.letterOf[t * c.features.size() + f] = NoLetter;
                     continue;
                 }
                 const uint8_t b = byteOf(*c.texts[t], feature);
                 seen[b] = true;
-                c.letterOf[f * n + t] = b;  // a byte for now; coded below
+                c.letterOf[t * c.features.size() + f] = b;  // a byte for now; coded below
             }
     }
     uint8_t code[256];
@@ -146,7 +146,7 @@ bool buildLetterModel(LetterModel& model, size_t memoryLimit) {
         c.anyLetter.assign(c.features.size() * c.blocks, 0);
         for (size_t f = 0; f < c.features.size(); ++f)
             for (size_t t = 0; t < n; ++t) {
-                uint8_t& letter = c.letterOf[f * n + t];
+                uint8_t& letter = c.letterOf[t * c.features.size() + f];
                 // A stored byte 0xff is a real byte unless the text had no letter here.
                 if (c.features[f] == ConstantFeature && !isConstant(*c.texts[t])) continue;
                 letter = code[letter];

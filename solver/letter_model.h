@@ -30,7 +30,7 @@ struct LengthClass {
     std::vector<uint32_t> entries;     // Vocabulary positions, ascending within each text
     size_t blocks;                     // 64-bit words in a bitset over the texts
     std::vector<int64_t> features;     // position of each feature in use, or ConstantFeature
-    std::vector<uint8_t> letterOf;     // [feature * texts + t]: the text's letter code or NoLetter
+    std::vector<uint8_t> letterOf;     // [t * features + feature]: the text's letter code or NoLetter
     std::vector<uint64_t> withLetter;  // [(feature * alphabet + letter) * blocks + b]: texts with it
     std::vector<uint64_t> anyLetter;   // [feature * blocks + b]: texts that have some letter there
 

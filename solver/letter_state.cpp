@@ -4,10 +4,13 @@
 // few live texts instead reads its texts' letters directly.
 #include "solver/letter_state.h"
 
+#include <cmath>
+
 namespace {
 
-// Below this many live texts a slot's supports are read text by text.
-const uint64_t FewTexts = 24;
+// A slot with at most this many live texts per nonzero-range block has its
+// supports read text by text.
+const uint64_t FewTexts = 8;
 
 int popcount(uint64_t x) { return __builtin_popcountll(x); }
 int lowestBit(uint64_t x) { return __builtin_ctzll(x); }
@@ -18,10 +21,12 @@ LetterState::LetterState(const LetterModel& model) : m_(model) {
     const size_t slots = m_.classOf.size();
     const size_t a = m_.alphabet;
     domStart_.resize(slots + 1);
+    occStart_.resize(slots + 1);
     tieStart_.resize(slots + 1);
     classSlots_.resize(m_.classes.size());
     for (size_t k = 0; k < slots; ++k) {
         domStart_[k + 1] = domStart_[k] + m_.classes[m_.classOf[k]].blocks;
+        occStart_[k + 1] = occStart_[k] + (m_.classes[m_.classOf[k]].blocks + 63) / 64;
         tieStart_[k + 1] = tieStart_[k] + m_.slotTies[k].size();
         classSlots_[m_.classOf[k]].push_back(uint32_t(k));
     }
@@ -31,8 +36,8 @@ LetterState::LetterState(const LetterModel& model) : m_(model) {
 
     dom_.assign(domStart_[slots], 0);
     size_.assign(slots, 0);
-    lo_.assign(slots, 0);
-    hi_.assign(slots, 0);
+    occ_.assign(occStart_[slots], 0);
+    blocksLive_.assign(slots, 0);
     value_.assign(slots, 0);
     mask_.assign(m_.cellTies.size(), a == 64 ? ~uint64_t(0) : (uint64_t(1) << a) - 1);
     remaining_.resize(remStart_.back());
@@ -42,6 +47,7 @@ LetterState::LetterState(const LetterModel& model) : m_(model) {
     residue_.assign(tieStart_[slots] * a, 0);
     queued_.assign(slots, 0);
     weight.assign(slots, 1);
+    cellWeight.assign(m_.cellTies.size(), 1);
     open_ = slots;
 
     // Every text of the right length, less those without a letter at some
@@ -53,9 +59,13 @@ LetterState::LetterState(const LetterModel& model) : m_(model) {
         for (const Tie& tie : m_.slotTies[k])
             for (size_t b = 0; b < c.blocks; ++b) d[b] &= c.anyLetter[tie.feature * c.blocks + b];
         uint64_t n = 0;
-        for (size_t b = 0; b < c.blocks; ++b) n += popcount(d[b]);
+        for (size_t b = 0; b < c.blocks; ++b)
+            if (d[b] != 0) {
+                n += popcount(d[b]);
+                occ_[occStart_[k] + b / 64] |= uint64_t(1) << (b % 64);
+                ++blocksLive_[k];
+            }
         size_[k] = n;
-        hi_[k] = c.blocks;
         queue_.push_back(uint32_t(k));
         queued_[k] = 1;
         if (n == 1) singles_.push_back(uint32_t(k));
@@ -87,64 +97,67 @@ bool LetterState::fail(uint32_t slot) {
 
 uint32_t LetterState::nextLive(uint32_t slot, uint32_t t) const {
     const LengthClass& c = m_.classes[m_.classOf[slot]];
+    if (t >= c.textCount()) return uint32_t(c.textCount());
     const uint64_t* d = &dom_[domStart_[slot]];
-    size_t b = t / 64;
-    if (b >= hi_[slot]) return uint32_t(c.textCount());
-    uint64_t word = d[b] & (~uint64_t(0) << (t % 64));
-    while (word == 0) {
-        if (++b >= hi_[slot]) return uint32_t(c.textCount());
-        word = d[b];
+    const size_t b = t / 64;
+    const uint64_t here = d[b] & (~uint64_t(0) << (t % 64));
+    if (here != 0) return uint32_t(b * 64 + lowestBit(here));
+    // The next nonzero block after b, through the occupancy bits.
+    const size_t start = occStart_[slot], end = occStart_[slot + 1];
+    size_t i = start + (b + 1) / 64;
+    if (i >= end) return uint32_t(c.textCount());
+    uint64_t w = (b + 1) % 64 == 0 ? occ_[i] : occ_[i] & (~uint64_t(0) << ((b + 1) % 64));
+    while (w == 0) {
+        if (++i >= end) return uint32_t(c.textCount());
+        w = occ_[i];
     }
-    return uint32_t(b * 64 + lowestBit(word));
+    const size_t nb = (i - start) * 64 + lowestBit(w);
+    return uint32_t(nb * 64 + lowestBit(d[nb]));
+}
+
+uint64_t LetterState::narrow(uint32_t slot, size_t b, uint64_t value) {
+    uint64_t& block = dom_[domStart_[slot] + b];
+    if (block == value) return 0;
+    const uint64_t lost = popcount(block ^ value);
+    set(block, value);
+    if (value == 0) {
+        uint64_t& o = occ_[occStart_[slot] + b / 64];
+        set(o, o & ~(uint64_t(1) << (b % 64)));
+        set(blocksLive_[slot], blocksLive_[slot] - 1);
+    }
+    return lost;
 }
 
 bool LetterState::shrunk(uint32_t slot, uint64_t lost) {
     if (lost == 0) return true;
     set(size_[slot], size_[slot] - lost);
     if (size_[slot] == 0) return fail(slot);
-    const uint64_t* d = &dom_[domStart_[slot]];
-    uint64_t lo = lo_[slot], hi = hi_[slot];
-    while (d[lo] == 0) ++lo;
-    while (d[hi - 1] == 0) --hi;
-    if (lo != lo_[slot]) set(lo_[slot], lo);
-    if (hi != hi_[slot]) set(hi_[slot], hi);
     enqueue(slot);
     if (size_[slot] == 1 && value_[slot] == 0) singles_.push_back(slot);
     return true;
 }
 
 bool LetterState::remove(uint32_t slot, uint32_t t) {
-    uint64_t& block = dom_[domStart_[slot] + t / 64];
+    const uint64_t block = dom_[domStart_[slot] + t / 64];
     const uint64_t bit = uint64_t(1) << (t % 64);
     if (!(block & bit)) return true;
-    set(block, block & ~bit);
-    return shrunk(slot, 1);
+    return shrunk(slot, narrow(slot, t / 64, block & ~bit));
 }
 
 bool LetterState::restrict(uint32_t slot, const std::vector<uint64_t>& keep) {
-    uint64_t* d = &dom_[domStart_[slot]];
+    const uint64_t* d = &dom_[domStart_[slot]];
     uint64_t lost = 0;
-    for (uint64_t b = lo_[slot]; b < hi_[slot]; ++b) {
-        const uint64_t kept = d[b] & keep[b];
-        if (kept != d[b]) {
-            lost += popcount(d[b] ^ kept);
-            set(d[b], kept);
-        }
-    }
+    forEachBlock(slot, [&](size_t b) { lost += narrow(slot, b, d[b] & keep[b]); });
     return shrunk(slot, lost);
 }
 
 bool LetterState::assign(uint32_t slot, uint32_t t) {
-    uint64_t* d = &dom_[domStart_[slot]];
-    const uint64_t b = t / 64, bit = uint64_t(1) << (t % 64);
+    const uint64_t* d = &dom_[domStart_[slot]];
+    const size_t b = t / 64;
+    const uint64_t bit = uint64_t(1) << (t % 64);
     if (!(d[b] & bit)) return fail(slot);
-    for (uint64_t i = lo_[slot]; i < hi_[slot]; ++i) {
-        const uint64_t kept = i == b ? bit : 0;
-        if (d[i] != kept) set(d[i], kept);
-    }
+    forEachBlock(slot, [&](size_t i) { narrow(slot, i, i == b ? bit : 0); });
     if (size_[slot] != 1) set(size_[slot], 1);
-    if (lo_[slot] != b) set(lo_[slot], b);
-    if (hi_[slot] != b + 1) set(hi_[slot], b + 1);
     enqueue(slot);
     return commit(slot, t);
 }
@@ -163,22 +176,21 @@ bool LetterState::commit(uint32_t slot, uint32_t t) {
     return true;
 }
 
-bool LetterState::dropLetters(uint32_t slot, uint32_t feature, uint64_t letters) {
+bool LetterState::dropLetters(uint32_t slot, uint32_t feature, uint64_t gone, uint64_t stay) {
     const LengthClass& c = m_.classes[m_.classOf[slot]];
     const size_t a = m_.alphabet;
-    uint64_t* d = &dom_[domStart_[slot]];
+    const uint64_t* d = &dom_[domStart_[slot]];
     uint64_t lost = 0;
-    for (uint64_t b = lo_[slot]; b < hi_[slot]; ++b) {
-        if (d[b] == 0) continue;
-        uint64_t drop = 0;
-        for (uint64_t l = letters; l != 0; l &= l - 1)
-            drop |= c.withLetter[(feature * a + lowestBit(l)) * c.blocks + b];
-        const uint64_t kept = d[b] & ~drop;
-        if (kept != d[b]) {
-            lost += popcount(d[b] ^ kept);
-            set(d[b], kept);
-        }
-    }
+    // Texts with a gone letter are those without a staying one: OR whichever
+    // set of rows is shorter.
+    const bool byStay = popcount(stay) < popcount(gone);
+    const uint64_t rows = byStay ? stay : gone;
+    const uint64_t* base = &c.withLetter[feature * a * c.blocks];
+    forEachBlock(slot, [&](size_t b) {
+        uint64_t hit = 0;
+        for (uint64_t l = rows; l != 0; l &= l - 1) hit |= base[lowestBit(l) * c.blocks + b];
+        lost += narrow(slot, b, byStay ? d[b] & hit : d[b] & ~hit);
+    });
     return shrunk(slot, lost);
 }
 
@@ -187,16 +199,19 @@ bool LetterState::revise(uint32_t slot) {
     const std::vector<Tie>& ties = m_.slotTies[slot];
     const size_t a = m_.alphabet;
     const uint64_t* d = &dom_[domStart_[slot]];
-    const bool few = size_[slot] <= FewTexts;
+    // Reading every live text costs its letters; scanning bitsets costs a
+    // pass over the blocks for each letter that has lost its support.
+    const bool few = size_[slot] <= FewTexts * blocksLive_[slot];
     if (few) {
         scratch_.assign(ties.size(), 0);
-        const size_t n = c.textCount();
-        for (uint64_t b = lo_[slot]; b < hi_[slot]; ++b)
+        const size_t features = c.features.size();
+        forEachBlock(slot, [&](size_t b) {
             for (uint64_t w = d[b]; w != 0; w &= w - 1) {
-                const size_t t = b * 64 + lowestBit(w);
+                const uint8_t* letters = &c.letterOf[(b * 64 + lowestBit(w)) * features];
                 for (size_t i = 0; i < ties.size(); ++i)
-                    scratch_[i] |= uint64_t(1) << c.letterOf[ties[i].feature * n + t];
+                    scratch_[i] |= uint64_t(1) << letters[ties[i].feature];
             }
+        });
     }
     for (size_t i = 0; i < ties.size(); ++i) {
         const Tie& tie = ties[i];
@@ -214,22 +229,76 @@ bool LetterState::revise(uint32_t slot) {
                     supported |= uint64_t(1) << letter;
                     continue;
                 }
-                for (uint64_t b = lo_[slot]; b < hi_[slot]; ++b)
-                    if (d[b] & rows[b]) {
-                        hint[letter] = uint32_t(b);
-                        supported |= uint64_t(1) << letter;
-                        break;
+                const size_t start = occStart_[slot], end = occStart_[slot + 1];
+                bool found = false;
+                for (size_t o = start; o < end && !found; ++o)
+                    for (uint64_t w = occ_[o]; w != 0; w &= w - 1) {
+                        const size_t b = (o - start) * 64 + lowestBit(w);
+                        if (d[b] & rows[b]) {
+                            hint[letter] = uint32_t(b);
+                            supported |= uint64_t(1) << letter;
+                            found = true;
+                            break;
+                        }
                     }
             }
         }
         if (supported == before) continue;
-        if (supported == 0) return fail(slot);
+        if (supported == 0) {
+            ++cellWeight[tie.other];
+            return fail(slot);
+        }
         set(mask_[tie.other], supported);
         const uint64_t gone = before & ~supported;
         for (const Tie& back : m_.cellTies[tie.other])
-            if (back.other != slot && !dropLetters(back.other, back.feature, gone)) return false;
+            if (back.other != slot && !dropLetters(back.other, back.feature, gone, supported)) {
+                ++cellWeight[tie.other];
+                return false;
+            }
     }
     return true;
+}
+
+uint32_t LetterState::roomiestText(uint32_t slot) {
+    const LengthClass& c = m_.classes[m_.classOf[slot]];
+    const std::vector<Tie>& ties = m_.slotTies[slot];
+    const size_t a = m_.alphabet;
+    room_.assign(ties.size() * a, 0.0);
+    for (size_t i = 0; i < ties.size(); ++i) {
+        const uint32_t cell = ties[i].other;
+        for (const Tie& back : m_.cellTies[cell]) {
+            if (back.other == slot) continue;
+            const LengthClass& oc = m_.classes[m_.classOf[back.other]];
+            const uint64_t* d = &dom_[domStart_[back.other]];
+            const uint64_t* base = &oc.withLetter[back.feature * a * oc.blocks];
+            for (uint64_t l = mask_[cell]; l != 0; l &= l - 1) {
+                const int letter = lowestBit(l);
+                const uint64_t* row = base + size_t(letter) * oc.blocks;
+                uint64_t n = 0;
+                forEachBlock(back.other, [&](size_t b) { n += popcount(d[b] & row[b]); });
+                room_[i * a + size_t(letter)] += n == 0 ? -1e9 : std::log(double(n));
+            }
+        }
+    }
+    const uint64_t* d = &dom_[domStart_[slot]];
+    const size_t features = c.features.size();
+    uint32_t best = 0;
+    double bestRoom = 0;
+    bool any = false;
+    forEachBlock(slot, [&](size_t b) {
+        for (uint64_t w = d[b]; w != 0; w &= w - 1) {
+            const uint32_t t = uint32_t(b * 64 + lowestBit(w));
+            const uint8_t* letters = &c.letterOf[size_t(t) * features];
+            double room = 0;
+            for (size_t i = 0; i < ties.size(); ++i) room += room_[i * a + letters[ties[i].feature]];
+            if (!any || room > bestRoom) {
+                any = true;
+                best = t;
+                bestRoom = room;
+            }
+        }
+    });
+    return best;
 }
 
 bool LetterState::propagate() {

@@ -37,6 +37,11 @@ public:
     // Runs the queued revisions to a fixpoint; false on a wipe-out.
     bool propagate();
 
+    uint64_t letters(uint32_t cell) const { return mask_[cell]; }
+    // The live text of an open slot that leaves its crossing slots the most
+    // live texts, by the product of their counts; ties go to the lower text.
+    uint32_t roomiestText(uint32_t slot);
+
     bool decided(uint32_t slot) const { return value_[slot] != 0; }
     // Pre: decided(slot).
     uint32_t textOf(uint32_t slot) const { return uint32_t(value_[slot] - 1); }
@@ -51,6 +56,9 @@ public:
 
     // How often each slot was at a wipe-out: the weight of the slot choice.
     std::vector<uint64_t> weight;
+    // How often each cell was where a wipe-out happened.
+    std::vector<uint64_t> cellWeight;
+    const std::vector<Tie>& tiesOf(uint32_t slot) const { return m_.slotTies[slot]; }
     // Wipe-outs seen, for statistics.
     uint64_t wipeouts = 0;
 
@@ -63,10 +71,23 @@ private:
     bool fail(uint32_t slot);
     // Narrows the masks of the slot's cells to what its live texts support.
     bool revise(uint32_t slot);
-    // Drops the slot's texts that show one of the letters at the feature.
-    bool dropLetters(uint32_t slot, uint32_t feature, uint64_t letters);
+    // Drops the slot's texts that show one of the gone letters at the
+    // feature; stay holds the letters that remain (the rest of the alphabet
+    // never occurs among its live texts there).
+    bool dropLetters(uint32_t slot, uint32_t feature, uint64_t gone, uint64_t stay);
     // Bookkeeping after the slot's bitset lost `lost` texts.
     bool shrunk(uint32_t slot, uint64_t lost);
+    // Sets block b of the slot's bitset to a value no larger, keeping the
+    // occupancy right; returns the texts lost.
+    uint64_t narrow(uint32_t slot, size_t b, uint64_t value);
+    // Calls f(b) for each nonzero block b of the slot's bitset, in order;
+    // f may narrow the block it is given.
+    template <class F>
+    void forEachBlock(uint32_t slot, F f) const {
+        const size_t start = occStart_[slot], end = occStart_[slot + 1];
+        for (size_t i = start; i < end; ++i)
+            for (uint64_t w = occ_[i]; w != 0; w &= w - 1) f((i - start) * 64 + size_t(__builtin_ctzll(w)));
+    }
     // Records the decision of a slot whose one live text is t.
     bool commit(uint32_t slot, uint32_t t);
 
@@ -78,7 +99,9 @@ private:
 
     std::vector<uint64_t> dom_;        // live texts of every slot, as bitsets
     std::vector<uint64_t> size_;       // live text count of each slot
-    std::vector<uint64_t> lo_, hi_;    // each slot's nonzero blocks lie in [lo, hi)
+    std::vector<size_t> occStart_;     // first word of each slot's occupancy bitset in occ_
+    std::vector<uint64_t> occ_;        // per slot, one bit per block of its bitset: nonzero
+    std::vector<uint64_t> blocksLive_; // nonzero blocks of each slot's bitset
     std::vector<uint64_t> mask_;       // live letters of each cell
     std::vector<uint64_t> value_;      // 0 while a slot is open, else its text + 1
     std::vector<uint64_t> remaining_;  // unused entries of each text of each class
@@ -90,4 +113,5 @@ private:
     std::vector<char> queued_;         // whether each slot is in queue_
     std::vector<uint32_t> singles_;    // slots left with one live text, to commit
     std::vector<uint64_t> scratch_;    // per tie of one slot: letters seen
+    std::vector<double> room_;         // per (tie, letter) of one slot: log of crossing texts left
 };
