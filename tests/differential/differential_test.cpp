@@ -15,12 +15,16 @@
 //   CROSSWORD_DIFFERENTIAL_SEED     seed of the first instance; instance i
 //                                   has seed SEED + i, so a printed seed
 //                                   reruns its instance first (1)
-// A search that does not return within two minutes (or twice the budget) is
-// reported with its instance and the process aborts.
+// A search that crashes, trips a sanitizer, or does not return within two
+// minutes (or twice the budget) is reported with its instance.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -37,6 +41,10 @@
 #include "solver/plain_search.h"
 #include "tests/differential/instance_generator.h"
 #include "tests/support/filling_checker.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -110,59 +118,116 @@ std::string blankAndUnused() {
     return "";
 }
 
-// Reports an instance on which a search does not return: without it a hang
-// would end in ctest's timeout with no trace of the instance.
-class HangReporter {
+// The instance whose searches are running, kept written out so that a
+// search that crashes, trips a sanitizer or does not return is reported
+// with it; otherwise such a failure would leave no trace of its instance.
+// The report is formatted before the searches start, so the crash handler
+// only writes bytes that already exist.
+class SearchWatch {
 public:
-    explicit HangReporter(std::chrono::seconds patience)
-        : patience_(patience), thread_([this] { run(); }) {}
+    explicit SearchWatch(std::chrono::seconds patience) : patience_(patience) {
+        active_ = this;
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer catches bad accesses itself and then calls this.
+        __sanitizer_set_death_callback(&SearchWatch::writeReport);
+#endif
+        for (size_t i = 0; i < CrashSignals.size(); ++i) {
+            struct sigaction action {};
+            action.sa_handler = &SearchWatch::onCrash;
+            action.sa_flags = SA_RESETHAND;
+            sigemptyset(&action.sa_mask);
+            sigaction(CrashSignals[i], &action, &previous_[i]);
+        }
+        thread_ = std::thread([this] { watchForHangs(); });
+    }
 
-    ~HangReporter() {
+    ~SearchWatch() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         wake_.notify_one();
         thread_.join();
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(nullptr);
+#endif
+        for (size_t i = 0; i < CrashSignals.size(); ++i) sigaction(CrashSignals[i], &previous_[i], nullptr);
+        active_ = nullptr;
     }
 
-    void watch(const std::string& vocabulary, const std::string& crossword) {
+    void begin(const std::string& vocabulary, const std::string& crossword) {
         std::lock_guard<std::mutex> lock(mutex_);
-        vocabulary_ = vocabulary;
-        crossword_ = crossword;
+        report_ = "while searching this instance:\n  vocabulary " + escaped(vocabulary) +
+                  "\n  crossword " + escaped(crossword) + "\n";
         since_ = Clock::now();
-        watching_ = true;
+        searching_ = true;
     }
 
-    void idle() {
+    void end() {
         std::lock_guard<std::mutex> lock(mutex_);
-        watching_ = false;
+        searching_ = false;
     }
 
 private:
-    void run() {
+    // Under AddressSanitizer only the abort is left to catch: the sanitizer
+    // handles the others and reports through the death callback.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr std::array<int, 1> CrashSignals = {SIGABRT};
+#else
+    static constexpr std::array<int, 5> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+#endif
+
+    // Runs in a dying process: writes what is there and nothing else.
+    static void writeReport() {
+        const SearchWatch* watch = active_;
+        if (watch == nullptr || !watch->searching_) return;
+        const std::string& r = watch->report_;
+        for (size_t done = 0; done < r.size();) {
+            const ssize_t n = ::write(2, r.data() + done, r.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+    static void onCrash(int signal) {
+        writeReport();
+        std::raise(signal);  // the handler was reset: the default action ends the process
+    }
+
+    void watchForHangs() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!stopping_) {
-            if (watching_ && Clock::now() - since_ > patience_) {
-                std::cerr << "a search has not returned after " << patience_.count()
-                          << " s on this instance:\n  vocabulary " << escaped(vocabulary_)
-                          << "\n  crossword " << escaped(crossword_) << std::endl;
-                std::abort();
+            if (searching_ && Clock::now() - since_ > patience_) {
+                std::cerr << "a search has not returned after " << patience_.count() << " s\n" << report_
+                          << std::flush;
+                std::_Exit(1);
             }
             wake_.wait_for(lock, std::chrono::seconds(1));
         }
     }
 
-    std::mutex mutex_;                  // guards everything below but thread_
-    std::condition_variable wake_;      // ends the wait early when stopping
-    std::string vocabulary_;            // the instance being searched
-    std::string crossword_;             // its template
-    Clock::time_point since_;           // when its searches started
-    bool watching_ = false;             // a search is running
-    bool stopping_ = false;             // the reporter is being destroyed
-    const std::chrono::seconds patience_;  // how long one instance may take
-    std::thread thread_;                // the watching thread; started last
+    static SearchWatch* active_;         // the watch the crash handlers report from
+    std::mutex mutex_;                   // guards the fields below it, up to the thread
+    std::condition_variable wake_;       // ends the hang watch's wait when stopping
+    std::string report_;                 // the instance being searched, written out
+    Clock::time_point since_;            // when its searches started
+    bool searching_ = false;             // a search is running
+    bool stopping_ = false;              // the watch is being destroyed
+    const std::chrono::seconds patience_;  // how long one instance's searches may take
+    std::array<struct sigaction, CrashSignals.size()> previous_{};  // handlers to restore
+    std::thread thread_;                 // watches for hangs; started last
 };
+
+SearchWatch* SearchWatch::active_ = nullptr;
+
+}  // namespace
+
+// UndefinedBehaviorSanitizer ends the process with an abort, not a plain
+// exit, so that the watch's abort handler names the instance.  Only read
+// by builds with that sanitizer.
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1:print_stacktrace=1"; }
+
+namespace {
 
 enum class Verdict { Agree, Skipped, Disagree };
 
@@ -177,7 +242,7 @@ struct Comparison {
 // step limit leaves a part-filled grid, so every search starts from a
 // fresh load.
 Comparison compareSearches(const std::string& vocabulary, const std::string& crossword,
-                           uint64_t stepLimit, HangReporter* reporter = nullptr) {
+                           uint64_t stepLimit, SearchWatch* watch = nullptr) {
     Comparison out;
     auto disagree = [&out](const std::string& fault) {
         out.verdict = Verdict::Disagree;
@@ -189,7 +254,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     } catch (const PuzzleError& e) {
         return disagree(std::string("the instance does not load: ") + e.what());
     }
-    if (reporter != nullptr) reporter->watch(vocabulary, crossword);
+    if (watch != nullptr) watch->begin(vocabulary, crossword);
     PlainSearchSteps = 0;
     PlainSearchStepLimit = stepLimit;
     bool plainSolved = false;
@@ -200,7 +265,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     }
     PlainSearchStepLimit = 0;
     if (out.verdict == Verdict::Skipped) {
-        if (reporter != nullptr) reporter->idle();
+        if (watch != nullptr) watch->end();
         return out;
     }
     out.solved = plainSolved;
@@ -212,7 +277,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     SearchStats stats;
     std::vector<size_t> filling;
     const bool solved = findFirstFilling(&stats, &filling);
-    if (reporter != nullptr) reporter->idle();
+    if (watch != nullptr) watch->end();
     const LeftState program = leftState(solved);
     out.usedModel = stats.usedModel;
 
@@ -245,9 +310,9 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
 // A smaller puzzle that still tells the two searches apart: slots and then
 // words are dropped, in ever smaller chunks, while the fault remains.
 PuzzleShape shrink(PuzzleShape shape, uint64_t stepLimit, Clock::time_point deadline,
-                   HangReporter* reporter) {
+                   SearchWatch* watch) {
     auto fails = [&](const PuzzleShape& s) {
-        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, reporter)
+        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch)
                    .verdict == Verdict::Disagree;
     };
     if (!fails(shape)) return shape;  // the fault needs the loose layout: keep it whole
@@ -308,7 +373,7 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
     if (!(seconds > 0)) GTEST_SKIP() << "CROSSWORD_DIFFERENTIAL_SECONDS is not above 0";
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    HangReporter reporter(std::chrono::seconds(std::max<int64_t>(120, static_cast<int64_t>(2 * seconds))));
+    SearchWatch watch(std::chrono::seconds(std::max<int64_t>(120, static_cast<int64_t>(2 * seconds))));
 
     std::map<std::string, Tally> tallies;
     Tally total;
@@ -318,7 +383,7 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         const Instance instance = generateInstance(baseSeed + instances);
         ++instances;
         const Comparison c =
-            compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &reporter);
+            compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch);
         Tally& tally = tallies[instance.profile];
         if (c.verdict == Verdict::Skipped) {
             ++tally.skipped;
@@ -331,10 +396,10 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
                    << "): " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
                    << "\n  crossword " << escaped(instance.crosswordText);
             const PuzzleShape small =
-                shrink(instance.shape, instance.stepLimit, Clock::now() + std::chrono::seconds(30), &reporter);
+                shrink(instance.shape, instance.stepLimit, Clock::now() + std::chrono::seconds(30), &watch);
             const std::string v = plainVocabularyText(small), x = plainCrosswordText(small);
             if (v != instance.vocabularyText || x != instance.crosswordText) {
-                const Comparison again = compareSearches(v, x, instance.stepLimit, &reporter);
+                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch);
                 report << "\nshrunk to: " << again.fault << "\n  vocabulary " << escaped(v)
                        << "\n  crossword " << escaped(x);
             }
