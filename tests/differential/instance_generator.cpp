@@ -53,8 +53,9 @@ std::string chooseAlphabet(Rng& rng, int32_t low, int32_t high) {
 }
 
 // The alphabet of a small instance: usually 2 to 5 letters, now and then
-// more than 64 distinct bytes (every byte but whitespace may be a letter),
-// more than a search may want to index letter by letter.
+// around 64 distinct bytes or well past it (every byte but whitespace may
+// be a letter), where a search that keeps a set of letters in one 64-bit
+// word meets its edge.
 std::string smallAlphabet(Rng& rng, int32_t high) {
     if (!rng.chance(0.04)) return chooseAlphabet(rng, 2, high);
     std::string pool;
@@ -62,7 +63,7 @@ std::string smallAlphabet(Rng& rng, int32_t high) {
         if (std::string(" \t\n\v\f\r").find(static_cast<char>(b)) == std::string::npos)
             pool += static_cast<char>(b);
     shuffle(rng, pool);
-    return pool.substr(0, rng.between(65, 140));
+    return pool.substr(0, rng.chance(0.5) ? rng.between(60, 68) : rng.between(65, 140));
 }
 
 std::string randomWord(Rng& rng, const std::string& alphabet, int32_t length) {
