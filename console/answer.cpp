@@ -3,12 +3,18 @@
 #include "console/answer.h"
 
 #include "console/output.h"
+#include "console/progress.h"
 #include "puzzle/puzzle_model.h"
 #include "solver/first_filling.h"
 
 void printAnswer() {
     flushOutput();
-    if (!findFirstFilling()) {
+    startProgress();
+    SearchLimits limits;
+    limits.onProgress = showProgress;
+    const bool filled = findFirstFilling(nullptr, nullptr, limits);
+    clearProgress();
+    if (!filled) {
         writeText("not solushion");
         writeLineEnd();
         return;

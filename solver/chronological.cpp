@@ -73,6 +73,7 @@ bool solveChronological(SearchStats& stats, std::vector<size_t>* filling,
             return false;
         }
         ++stats.nodes;
+        reportProgress(stats, limits);
         placeWord(slot, Vocabulary[p]);
         Vocabulary[p].used = true;
         next[prev[p]] = next[p];

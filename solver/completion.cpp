@@ -4,9 +4,8 @@
 //
 // The slot chosen is the open one with the fewest live texts per unit of
 // weight, a slot's weight being how often the cells it still shares with
-// open slots have been where a dead end showed (plus its own dead ends as a
-// decided slot); so hard regions are met first and revisited after a
-// failure.  The text tried is the one that leaves its crossing slots the
+// open slots have been where a dead end showed; so hard regions are met
+// first and revisited after a failure.  The text tried is the one that leaves its crossing slots the
 // most texts.
 #include "solver/completion.h"
 
@@ -21,7 +20,7 @@ struct Decision {
 };
 
 uint64_t weightOf(const LetterState& state, uint32_t slot) {
-    uint64_t weight = state.weight[slot];
+    uint64_t weight = 1;
     for (const Tie& tie : state.tiesOf(slot))
         if (__builtin_popcountll(state.letters(tie.other)) > 1) weight += state.cellWeight[tie.other];
     return weight;
@@ -50,7 +49,7 @@ int64_t chooseSlot(const LetterState& state, size_t slots) {
 Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
                           SearchStats& stats, const SearchLimits& limits) {
     const size_t entry = state.mark();
-    const size_t slots = state.weight.size();
+    const size_t slots = state.slotCount();
     std::vector<Decision> stack;
     bool ok = state.propagate();
     while (true) {
@@ -78,6 +77,7 @@ Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
             return Completion::GaveUp;
         }
         ++stats.nodes;
+        reportProgress(stats, limits);
         const uint32_t slot = uint32_t(k);
         const uint32_t text = state.roomiestText(slot);
         stack.push_back({slot, text, state.mark()});

@@ -46,7 +46,6 @@ LetterState::LetterState(const LetterModel& model) : m_(model) {
             remaining_[remStart_[c] + t] = m_.classes[c].multiplicity(t);
     residue_.assign(tieStart_[slots] * a, 0);
     queued_.assign(slots, 0);
-    weight.assign(slots, 1);
     cellWeight.assign(m_.cellTies.size(), 1);
     open_ = slots;
 
@@ -89,8 +88,7 @@ void LetterState::enqueue(uint32_t slot) {
     }
 }
 
-bool LetterState::fail(uint32_t slot) {
-    ++weight[slot];
+bool LetterState::fail(uint32_t) {
     ++wipeouts;
     return false;
 }

@@ -54,9 +54,8 @@ public:
     uint64_t openSlots() const { return open_; }
     uint64_t unusedEntries(uint32_t cls, uint32_t t) const { return remaining_[remStart_[cls] + t]; }
 
-    // How often each slot was at a wipe-out: the weight of the slot choice.
-    std::vector<uint64_t> weight;
-    // How often each cell was where a wipe-out happened.
+    size_t slotCount() const { return value_.size(); }
+    // How often each cell was where a wipe-out happened: weighs the slot choice.
     std::vector<uint64_t> cellWeight;
     const std::vector<Tie>& tiesOf(uint32_t slot) const { return m_.slotTies[slot]; }
     // Wipe-outs seen, for statistics.

@@ -16,4 +16,14 @@ struct SearchStats {
 // Bounds on a search, for callers that must not wait (the fuzzer, tests).
 struct SearchLimits {
     uint64_t nodes = 0;  // give up after this many nodes; 0: no bound
+    // Called every ProgressInterval nodes, for a caller that shows progress.
+    void (*onProgress)(const SearchStats&) = nullptr;
 };
+
+// Nodes between two calls of SearchLimits::onProgress.
+constexpr uint64_t ProgressInterval = 4096;
+
+// Calls the progress hook when the node count has just crossed an interval.
+inline void reportProgress(const SearchStats& stats, const SearchLimits& limits) {
+    if (limits.onProgress != nullptr && stats.nodes % ProgressInterval == 0) limits.onProgress(stats);
+}
