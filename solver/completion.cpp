@@ -13,6 +13,10 @@
 
 namespace {
 
+// Dead ends before the first restart; each later run may take half as many
+// more, so a long proof is never cut short for good.
+const uint64_t FirstRestart = 100;
+
 struct Decision {
     uint32_t slot;  // the slot decided
     uint32_t text;  // the text it took
@@ -51,36 +55,70 @@ Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
     const size_t entry = state.mark();
     const size_t slots = state.slotCount();
     std::vector<Decision> stack;
+    // refuted[n]: decisions ruled out while n decisions stood on the stack.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> refuted(1);
+    std::vector<std::pair<uint32_t, uint32_t>> units, nogood;
+    uint64_t failuresLeft = FirstRestart, restartEvery = FirstRestart;
+    const auto finish = [&](Completion answer) {
+        state.backtrack(entry);
+        state.clearNogoods();
+        return answer;
+    };
     bool ok = state.propagate();
     while (true) {
         while (!ok) {
             ++stats.failures;
-            if (stack.empty()) {
-                state.backtrack(entry);
-                return Completion::None;
-            }
+            if (failuresLeft > 0) --failuresLeft;
+            if (stack.empty()) return finish(Completion::None);
             const Decision d = stack.back();
             stack.pop_back();
+            refuted.resize(stack.size() + 1);
+            refuted[stack.size()].emplace_back(d.slot, d.text);
             state.backtrack(d.mark);
             ok = state.remove(d.slot, d.text) && state.propagate();
+        }
+        if (failuresLeft == 0 && !stack.empty()) {
+            // Restart: what the branch refuted stays learned, as the
+            // decisions above each refutation that made it fail.
+            for (size_t n = 0; n < refuted.size(); ++n)
+                for (const auto& r : refuted[n]) {
+                    if (n == 0) {
+                        units.push_back(r);
+                        continue;
+                    }
+                    nogood.clear();
+                    for (size_t i = 0; i < n; ++i) nogood.emplace_back(stack[i].slot, stack[i].text);
+                    nogood.push_back(r);
+                    state.addNogood(nogood);
+                }
+            state.backtrack(entry);
+            stack.clear();
+            refuted.assign(1, {});
+            ok = true;
+            for (const auto& u : units) ok = ok && state.remove(u.first, u.second);
+            ok = ok && state.propagate();
+            restartEvery += restartEvery / 2;
+            failuresLeft = restartEvery;
+            if (!ok) return finish(Completion::None);
+            continue;
         }
         const int64_t k = state.openSlots() == 0 ? -1 : chooseSlot(state, slots);
         if (k < 0) {
             solution.resize(slots);
             for (size_t s = 0; s < slots; ++s) solution[s] = state.textOf(uint32_t(s));
-            state.backtrack(entry);
-            return Completion::Found;
+            return finish(Completion::Found);
         }
         if (limits.nodes != 0 && stats.nodes >= limits.nodes) {
             stats.limitReached = true;
-            state.backtrack(entry);
-            return Completion::GaveUp;
+            return finish(Completion::GaveUp);
         }
         ++stats.nodes;
         reportProgress(stats, limits);
         const uint32_t slot = uint32_t(k);
         const uint32_t text = state.roomiestText(slot);
         stack.push_back({slot, text, state.mark()});
+        refuted.resize(stack.size() + 1);
+        refuted[stack.size()].clear();
         ok = state.assign(slot, text) && state.propagate();
     }
 }

@@ -17,6 +17,19 @@ int lowestBit(uint64_t x) { return __builtin_ctzll(x); }
 
 }  // namespace
 
+inline uint64_t LetterState::narrow(uint32_t slot, size_t b, uint64_t value) {
+    uint64_t& block = dom_[domStart_[slot] + b];
+    if (block == value) return 0;
+    const uint64_t lost = popcount(block ^ value);
+    set(block, value);
+    if (value == 0) {
+        uint64_t& o = occ_[occStart_[slot] + b / 64];
+        set(o, o & ~(uint64_t(1) << (b % 64)));
+        set(blocksLive_[slot], blocksLive_[slot] - 1);
+    }
+    return lost;
+}
+
 LetterState::LetterState(const LetterModel& model) : m_(model) {
     const size_t slots = m_.classOf.size();
     const size_t a = m_.alphabet;
@@ -113,19 +126,6 @@ uint32_t LetterState::nextLive(uint32_t slot, uint32_t t) const {
     return uint32_t(nb * 64 + lowestBit(d[nb]));
 }
 
-uint64_t LetterState::narrow(uint32_t slot, size_t b, uint64_t value) {
-    uint64_t& block = dom_[domStart_[slot] + b];
-    if (block == value) return 0;
-    const uint64_t lost = popcount(block ^ value);
-    set(block, value);
-    if (value == 0) {
-        uint64_t& o = occ_[occStart_[slot] + b / 64];
-        set(o, o & ~(uint64_t(1) << (b % 64)));
-        set(blocksLive_[slot], blocksLive_[slot] - 1);
-    }
-    return lost;
-}
-
 bool LetterState::shrunk(uint32_t slot, uint64_t lost) {
     if (lost == 0) return true;
     set(size_[slot], size_[slot] - lost);
@@ -163,6 +163,7 @@ bool LetterState::assign(uint32_t slot, uint32_t t) {
 bool LetterState::commit(uint32_t slot, uint32_t t) {
     set(value_[slot], uint64_t(t) + 1);
     set(open_, open_ - 1);
+    if (!watches_.empty() && !watches_[slot].empty() && !wake(slot, t)) return false;
     const uint32_t cls = m_.classOf[slot];
     uint64_t& left = remaining_[remStart_[cls] + t];
     if (left == 0) return fail(slot);
@@ -214,6 +215,8 @@ bool LetterState::revise(uint32_t slot) {
     for (size_t i = 0; i < ties.size(); ++i) {
         const Tie& tie = ties[i];
         const uint64_t before = mask_[tie.other];
+        // A cell down to one letter keeps it: every live text shows it there.
+        if ((before & (before - 1)) == 0) continue;
         uint64_t supported = 0;
         if (few) {
             supported = scratch_[i] & before;
@@ -253,6 +256,50 @@ bool LetterState::revise(uint32_t slot) {
                 ++cellWeight[tie.other];
                 return false;
             }
+    }
+    return true;
+}
+
+void LetterState::addNogood(const std::vector<std::pair<uint32_t, uint32_t>>& decisions) {
+    if (watches_.empty()) watches_.resize(value_.size());
+    const uint32_t id = uint32_t(nogoods_.size());
+    nogoods_.push_back(decisions);
+    watches_[decisions[0].first].emplace_back(decisions[0].second, id);
+    watches_[decisions[1].first].emplace_back(decisions[1].second, id);
+}
+
+void LetterState::clearNogoods() {
+    nogoods_.clear();
+    watches_.clear();
+}
+
+bool LetterState::wake(uint32_t slot, uint32_t t) {
+    std::vector<std::pair<uint32_t, uint32_t>>& list = watches_[slot];
+    for (size_t w = 0; w < list.size();) {
+        if (list[w].first != t) {
+            ++w;
+            continue;
+        }
+        std::vector<std::pair<uint32_t, uint32_t>>& nogood = nogoods_[list[w].second];
+        if (nogood[0] != std::make_pair(slot, t)) std::swap(nogood[0], nogood[1]);
+        // nogood[0] now holds; watch another decision that does not.
+        bool moved = false;
+        for (size_t i = 2; i < nogood.size(); ++i)
+            if (value_[nogood[i].first] != uint64_t(nogood[i].second) + 1) {
+                const uint32_t id = list[w].second;
+                std::swap(nogood[0], nogood[i]);
+                watches_[nogood[0].first].emplace_back(nogood[0].second, id);
+                list[w] = list.back();
+                list.pop_back();
+                moved = true;
+                break;
+            }
+        if (moved) continue;
+        // All but nogood[1] hold, so it must not.
+        const std::pair<uint32_t, uint32_t> last = nogood[1];
+        ++w;
+        if (value_[last.first] == uint64_t(last.second) + 1) return fail(last.first);
+        if (!remove(last.first, last.second)) return false;
     }
     return true;
 }

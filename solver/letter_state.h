@@ -37,6 +37,12 @@ public:
     // Runs the queued revisions to a fixpoint; false on a wipe-out.
     bool propagate();
 
+    // Learns that the decisions (slot, text) must not all hold.  Pre: none
+    // holds yet and there are at least two.  The store lasts until
+    // clearNogoods(); backtracking keeps it.
+    void addNogood(const std::vector<std::pair<uint32_t, uint32_t>>& decisions);
+    void clearNogoods();
+
     uint64_t letters(uint32_t cell) const { return mask_[cell]; }
     // The live text of an open slot that leaves its crossing slots the most
     // live texts, by the product of their counts; ties go to the lower text.
@@ -113,4 +119,10 @@ private:
     std::vector<uint32_t> singles_;    // slots left with one live text, to commit
     std::vector<uint64_t> scratch_;    // per tie of one slot: letters seen
     std::vector<double> room_;         // per (tie, letter) of one slot: log of crossing texts left
+    // Learned sets of decisions that cannot all hold; the first two of each
+    // are watched: while neither holds the set needs no look.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> nogoods_;
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> watches_;  // per slot: (text, nogood)
+    // Keeps the nogoods watching (slot, t) right now that slot holds t.
+    bool wake(uint32_t slot, uint32_t t);
 };
