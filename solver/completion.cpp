@@ -80,6 +80,7 @@ Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
         if (failuresLeft == 0 && !stack.empty()) {
             // Restart: what the branch refuted stays learned, as the
             // decisions above each refutation that made it fail.
+            state.backtrack(entry);
             for (size_t n = 0; n < refuted.size(); ++n)
                 for (const auto& r : refuted[n]) {
                     if (n == 0) {
@@ -91,7 +92,6 @@ Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
                     nogood.push_back(r);
                     state.addNogood(nogood);
                 }
-            state.backtrack(entry);
             stack.clear();
             refuted.assign(1, {});
             ok = true;

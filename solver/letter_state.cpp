@@ -78,6 +78,7 @@ LetterState::LetterState(const LetterModel& model) : m_(model) {
                 ++blocksLive_[k];
             }
         size_[k] = n;
+        if (n == 0) emptyAtStart_ = true;
         queue_.push_back(uint32_t(k));
         queued_[k] = 1;
         if (n == 1) singles_.push_back(uint32_t(k));
@@ -348,7 +349,7 @@ uint32_t LetterState::roomiestText(uint32_t slot) {
 
 bool LetterState::propagate() {
     size_t head = 0;
-    bool ok = true;
+    bool ok = !emptyAtStart_;
     while (ok) {
         while (ok && !singles_.empty()) {
             const uint32_t k = singles_.back();

@@ -111,6 +111,7 @@ private:
     std::vector<uint64_t> value_;      // 0 while a slot is open, else its text + 1
     std::vector<uint64_t> remaining_;  // unused entries of each text of each class
     uint64_t open_ = 0;                // slots not yet decided
+    bool emptyAtStart_ = false;        // some slot had no text at all: nothing is consistent
 
     std::vector<std::pair<uint64_t*, uint64_t>> trail_;  // (place, old value), oldest first
     std::vector<uint32_t> residue_;    // per (tie, letter): block where support was last found

@@ -468,6 +468,9 @@ TEST(Differential, FixedInstances) {
         {"a grid of no rows and no slots is solved with no rows", "ab", "3 0\n", ""},
         {"NUL and high bytes are ordinary letters", std::string("a\0\xff \xff\xff\xff b\0b", 11),
          "3 3\n0 0 3 h\n2 0 3 v\n", std::string("a\0\xff\n  \xff\n  \xff\n", 12)},
+        {"a staying slot on a lettered cell whose length has no one-byte word, the cell already "
+         "down to one letter",
+         "abc ab", "3 1\n0 0 3 h\n0 0 2 x\n", "not solushion\n"},
         {"slot order decides: the first slot, a column, takes the first word",
          "abc abd dbc dxx", "3 3\n0 0 3 v\n0 0 3 h\n2 0 3 v\n", "abd\nb b\nc c\n"},
     };
