@@ -107,6 +107,7 @@ Outcome decideSlots(const LetterModel& model, std::vector<uint32_t>& known, Sear
 
         if (!state.decided(k) && !state.assign(k, known[k])) return Outcome::NoFilling;
         if (!state.propagate()) return Outcome::NoFilling;  // cannot happen
+        state.settle();  // slots 0 .. k are final: their changes need no undo
         ++taken[cls][known[k]];
         ++stats.slotsFixed;
     }

@@ -25,6 +25,7 @@ void groupTexts(LengthClass& c, size_t first, size_t last) {
         if (found.second) c.texts.push_back(&text);
         textOfEntry[p - first] = found.first->second;
     }
+    c.texts.shrink_to_fit();
     const size_t n = c.texts.size();
     c.entryStart.assign(n + 1, 0);
     for (uint32_t t : textOfEntry) ++c.entryStart[t + 1];

@@ -24,6 +24,12 @@ public:
     size_t mark() const { return trail_.size(); }
     // Restores every value set since the mark.  Pre: mark <= this->mark().
     void backtrack(size_t mark);
+    // Makes the present state the one nothing goes back beyond, dropping the
+    // trail.  Pre: no mark taken before is used again.
+    void settle() {
+        trail_.clear();
+        trail_.shrink_to_fit();
+    }
 
     // Decides the slot: its only text is t.  False when that wipes something
     // out; the state must then be backtracked.  Propagation is left to
