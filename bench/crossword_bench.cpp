@@ -21,23 +21,6 @@
 
 namespace {
 
-// The size lines as the program prints them between the listing and the
-// answer; the program keeps its own copy private to its entry point.
-void printSizes() {
-    writeText(" ");
-    writeLineEnd();
-    writeText("Field[0].size() ");
-    writeNumber(static_cast<int64_t>(Field[0].size()));
-    writeText(" ");
-    writeLineEnd();
-    writeText("Field.size() ");
-    writeNumber(static_cast<int64_t>(Field.size()));
-    writeText(" ");
-    writeLineEnd();
-    writeText(" ");
-    writeLineEnd();
-}
-
 // The answer stage's output for a search that has returned found.
 void printGrid(bool found) {
     if (!found) {

@@ -7,6 +7,22 @@
 #include "console/output.h"
 #include "puzzle/puzzle_model.h"
 
+// Rows before columns, each framed by lines holding one blank.
+void printSizes() {
+    writeText(" ");
+    writeLineEnd();
+    writeText("Field[0].size() ");
+    writeNumber(static_cast<int64_t>(Field[0].size()));
+    writeText(" ");
+    writeLineEnd();
+    writeText("Field.size() ");
+    writeNumber(static_cast<int64_t>(Field.size()));
+    writeText(" ");
+    writeLineEnd();
+    writeText(" ");
+    writeLineEnd();
+}
+
 void printListing() {
     for (size_t i = 0; i < Vocabulary.size(); ++i) {
         const std::string& text = Vocabulary[i].text;

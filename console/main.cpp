@@ -22,21 +22,6 @@ void waitForKey() {
     } while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r');
 }
 
-void printSizes() {
-    writeText(" ");
-    writeLineEnd();
-    writeText("Field[0].size() ");
-    writeNumber(static_cast<int64_t>(Field[0].size()));
-    writeText(" ");
-    writeLineEnd();
-    writeText("Field.size() ");
-    writeNumber(static_cast<int64_t>(Field.size()));
-    writeText(" ");
-    writeLineEnd();
-    writeText(" ");
-    writeLineEnd();
-}
-
 }  // namespace
 
 int main() {
