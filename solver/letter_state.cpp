@@ -18,10 +18,15 @@ int lowestBit(uint64_t x) { return __builtin_ctzll(x); }
 }  // namespace
 
 inline uint64_t LetterState::narrow(uint32_t slot, size_t b, uint64_t value) {
-    uint64_t& block = dom_[domStart_[slot] + b];
+    const size_t i = domStart_[slot] + b;
+    uint64_t& block = dom_[i];
     if (block == value) return 0;
     const uint64_t lost = popcount(block ^ value);
-    set(block, value);
+    if (stamp_[i] != epoch_) {
+        trail_.emplace_back(&block, block);
+        stamp_[i] = epoch_;
+    }
+    block = value;
     if (value == 0) {
         uint64_t& o = occ_[occStart_[slot] + b / 64];
         set(o, o & ~(uint64_t(1) << (b % 64)));
@@ -48,6 +53,7 @@ LetterState::LetterState(const LetterModel& model) : m_(model) {
         remStart_[c + 1] = remStart_[c] + m_.classes[c].textCount();
 
     dom_.assign(domStart_[slots], 0);
+    stamp_.assign(domStart_[slots], 0);
     size_.assign(slots, 0);
     occ_.assign(occStart_[slots], 0);
     blocksLive_.assign(slots, 0);
@@ -90,6 +96,7 @@ void LetterState::backtrack(size_t mark) {
         *trail_.back().first = trail_.back().second;
         trail_.pop_back();
     }
+    newEpoch();
     for (uint32_t k : queue_) queued_[k] = 0;
     queue_.clear();
     singles_.clear();

@@ -9,6 +9,7 @@
 // to it, and every live text of a slot shows live letters at all its cells.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -21,7 +22,10 @@ public:
     explicit LetterState(const LetterModel& model);
 
     // A point to come back to with backtrack().
-    size_t mark() const { return trail_.size(); }
+    size_t mark() {
+        newEpoch();
+        return trail_.size();
+    }
     // Restores every value set since the mark.  Pre: mark <= this->mark().
     void backtrack(size_t mark);
     // Makes the present state the one nothing goes back beyond, dropping the
@@ -78,6 +82,15 @@ private:
         trail_.emplace_back(&place, place);
         place = value;
     }
+    // Starts a stretch in which a bitset block's old value is recorded only
+    // at its first change: a block changes many times between two marks,
+    // and only its value at the mark is needed to come back.
+    void newEpoch() {
+        if (++epoch_ == 0) {  // wrapped: no stamp may match by accident
+            std::fill(stamp_.begin(), stamp_.end(), 0);
+            epoch_ = 1;
+        }
+    }
     void enqueue(uint32_t slot);
     bool fail(uint32_t slot);
     // Narrows the masks of the slot's cells to what its live texts support.
@@ -120,6 +133,8 @@ private:
     bool emptyAtStart_ = false;        // some slot had no text at all: nothing is consistent
 
     std::vector<std::pair<uint64_t*, uint64_t>> trail_;  // (place, old value), oldest first
+    std::vector<uint32_t> stamp_;      // per block of dom_: the epoch its old value was recorded in
+    uint32_t epoch_ = 1;               // the current stretch between marks and backtracks
     std::vector<uint32_t> residue_;    // per (tie, letter): block where support was last found
     std::vector<uint32_t> queue_;      // slots to revise
     std::vector<char> queued_;         // whether each slot is in queue_
