@@ -33,12 +33,18 @@ const size_t ModelMemoryLimit = size_t(4) << 30;
 
 enum class Outcome { Filled, NoFilling, GaveUp };
 
+// Per class and text: how many of its entries earlier slots have taken.
+std::vector<std::vector<uint32_t>> noneTaken(const LetterModel& model) {
+    std::vector<std::vector<uint32_t>> taken(model.classes.size());
+    for (size_t c = 0; c < model.classes.size(); ++c) taken[c].assign(model.classes[c].textCount(), 0);
+    return taken;
+}
+
 // Writes the decided texts into Field through the shared slot operations,
 // each slot taking its text's first unused entry, in slot order.
 void writeFilling(const LetterModel& model, const std::vector<uint32_t>& texts,
                   std::vector<size_t>* filling) {
-    std::vector<std::vector<uint32_t>> taken(model.classes.size());
-    for (size_t c = 0; c < model.classes.size(); ++c) taken[c].assign(model.classes[c].textCount(), 0);
+    std::vector<std::vector<uint32_t>> taken = noneTaken(model);
     if (filling != nullptr) filling->resize(Slots.size());
     for (size_t k = 0; k < Slots.size(); ++k) {
         const LengthClass& c = model.classes[model.classOf[k]];
@@ -61,8 +67,7 @@ Outcome decideSlots(const LetterModel& model, std::vector<uint32_t>& known, Sear
     }
     if (!state.propagate()) return Outcome::NoFilling;  // cannot happen: a completion exists
 
-    std::vector<std::vector<uint32_t>> taken(model.classes.size());
-    for (size_t c = 0; c < model.classes.size(); ++c) taken[c].assign(model.classes[c].textCount(), 0);
+    std::vector<std::vector<uint32_t>> taken = noneTaken(model);
     std::vector<uint32_t> candidates, found;
     std::vector<uint64_t> group;
     for (uint32_t k = 0; k < Slots.size(); ++k) {

@@ -109,11 +109,6 @@ void LetterState::enqueue(uint32_t slot) {
     }
 }
 
-bool LetterState::fail(uint32_t) {
-    ++wipeouts;
-    return false;
-}
-
 uint32_t LetterState::nextLive(uint32_t slot, uint32_t t) const {
     const LengthClass& c = m_.classes[m_.classOf[slot]];
     if (t >= c.textCount()) return uint32_t(c.textCount());
@@ -137,7 +132,7 @@ uint32_t LetterState::nextLive(uint32_t slot, uint32_t t) const {
 bool LetterState::shrunk(uint32_t slot, uint64_t lost) {
     if (lost == 0) return true;
     set(size_[slot], size_[slot] - lost);
-    if (size_[slot] == 0) return fail(slot);
+    if (size_[slot] == 0) return false;
     enqueue(slot);
     if (size_[slot] == 1 && value_[slot] == 0) singles_.push_back(slot);
     return true;
@@ -161,7 +156,7 @@ bool LetterState::assign(uint32_t slot, uint32_t t) {
     const uint64_t* d = &dom_[domStart_[slot]];
     const size_t b = t / 64;
     const uint64_t bit = uint64_t(1) << (t % 64);
-    if (!(d[b] & bit)) return fail(slot);
+    if (!(d[b] & bit)) return false;
     forEachBlock(slot, [&](size_t i) { narrow(slot, i, i == b ? bit : 0); });
     if (size_[slot] != 1) set(size_[slot], 1);
     enqueue(slot);
@@ -174,7 +169,7 @@ bool LetterState::commit(uint32_t slot, uint32_t t) {
     if (!watches_.empty() && !watches_[slot].empty() && !wake(slot, t)) return false;
     const uint32_t cls = m_.classOf[slot];
     uint64_t& left = remaining_[remStart_[cls] + t];
-    if (left == 0) return fail(slot);
+    if (left == 0) return false;
     set(left, left - 1);
     if (left > 0) return true;
     // The last entry of this text is taken: no other open slot may have it.
@@ -255,7 +250,7 @@ bool LetterState::revise(uint32_t slot) {
         if (supported == before) continue;
         if (supported == 0) {
             ++cellWeight[tie.other];
-            return fail(slot);
+            return false;
         }
         set(mask_[tie.other], supported);
         const uint64_t gone = before & ~supported;
@@ -306,7 +301,7 @@ bool LetterState::wake(uint32_t slot, uint32_t t) {
         // All but nogood[1] hold, so it must not.
         const std::pair<uint32_t, uint32_t> last = nogood[1];
         ++w;
-        if (value_[last.first] == uint64_t(last.second) + 1) return fail(last.first);
+        if (value_[last.first] == uint64_t(last.second) + 1) return false;
         if (!remove(last.first, last.second)) return false;
     }
     return true;

@@ -62,20 +62,14 @@ public:
     // Pre: decided(slot).
     uint32_t textOf(uint32_t slot) const { return uint32_t(value_[slot] - 1); }
     uint64_t liveCount(uint32_t slot) const { return size_[slot]; }
-    bool live(uint32_t slot, uint32_t t) const {
-        return (dom_[domStart_[slot] + t / 64] >> (t % 64)) & 1;
-    }
     // The first live text of the slot at or after t, or the class's text count.
     uint32_t nextLive(uint32_t slot, uint32_t t) const;
     uint64_t openSlots() const { return open_; }
-    uint64_t unusedEntries(uint32_t cls, uint32_t t) const { return remaining_[remStart_[cls] + t]; }
 
     size_t slotCount() const { return value_.size(); }
     // How often each cell was where a wipe-out happened: weighs the slot choice.
     std::vector<uint64_t> cellWeight;
     const std::vector<Tie>& tiesOf(uint32_t slot) const { return m_.slotTies[slot]; }
-    // Wipe-outs seen, for statistics.
-    uint64_t wipeouts = 0;
 
 private:
     void set(uint64_t& place, uint64_t value) {
@@ -92,7 +86,6 @@ private:
         }
     }
     void enqueue(uint32_t slot);
-    bool fail(uint32_t slot);
     // Narrows the masks of the slot's cells to what its live texts support.
     bool revise(uint32_t slot);
     // Drops the slot's texts that show one of the gone letters at the
