@@ -5,8 +5,13 @@
 // The slot chosen is the open one with the fewest live texts per unit of
 // weight, a slot's weight being how often the cells it still shares with
 // open slots have been where a dead end showed; so hard regions are met
-// first and revisited after a failure.  The text tried is the one that leaves its crossing slots the
-// most texts.
+// first and revisited after a failure.  The text tried is the one that
+// leaves its crossing slots the most texts.
+//
+// Heavy tails are cut by restarts on a growing budget of dead ends.  What a
+// branch refuted before a restart stays learned as a nogood: the decisions
+// above the refutation, with it, cannot all hold.  Nogoods are valid only
+// under the state the question started from, so they end with it.
 #include "solver/completion.h"
 
 #include <cstddef>

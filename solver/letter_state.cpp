@@ -8,8 +8,8 @@
 
 namespace {
 
-// A slot with at most this many live texts per nonzero-range block has its
-// supports read text by text.
+// A slot with at most this many live texts per nonzero block of its bitset
+// has its supports read text by text.
 const uint64_t FewTexts = 8;
 
 int popcount(uint64_t x) { return __builtin_popcountll(x); }

@@ -2,8 +2,9 @@
 // live texts (a bitset), each cell's live letters (a mask), which slots are
 // decided, and how many entries of each text are still unused.
 //
-// Every change goes through set(), which records the old value on one trail,
-// so backtrack() is one loop in reverse and the only thing that undoes.
+// Every change records the old value on one trail (set(), or narrow() for a
+// bitset block, which records a block once between two marks), so
+// backtrack() is one loop in reverse and the only thing that undoes.
 // propagate() makes the state arc consistent between slots and cells: every
 // live letter of a cell is the feature of some live text of each slot tied
 // to it, and every live text of a slot shows live letters at all its cells.
@@ -26,7 +27,8 @@ public:
         newEpoch();
         return trail_.size();
     }
-    // Restores every value set since the mark.  Pre: mark <= this->mark().
+    // Restores every value set since the mark.  Pre: the mark was taken
+    // after the last settle() and no backtrack has gone below it.
     void backtrack(size_t mark);
     // Makes the present state the one nothing goes back beyond, dropping the
     // trail.  Pre: no mark taken before is used again.
