@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "console/answer.h"
 #include "console/listing.h"
 #include "console/output.h"
 #include "puzzle/puzzle_files.h"
@@ -20,21 +21,6 @@
 #include "solver/search_stats.h"
 
 namespace {
-
-// The answer stage's output for a search that has returned found.
-void printGrid(bool found) {
-    if (!found) {
-        writeText("not solushion");
-        writeLineEnd();
-        return;
-    }
-    std::string line(Field.size(), Blank);
-    for (size_t r = 0; r < Field[0].size(); ++r) {
-        for (size_t c = 0; c < Field.size(); ++c) line[c] = Field[c][r].letter;
-        writeText(line);
-        writeLineEnd();
-    }
-}
 
 int usage() {
     std::fprintf(stderr, "usage: crossword_bench fast|plain  (run in a folder holding "
@@ -79,7 +65,7 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    printGrid(found);
+    printResult(found);
     flushOutput();
     std::fprintf(stderr,
                  "stats nodes=%llu failures=%llu questions=%llu slots_fixed=%llu model=%d "

@@ -14,6 +14,10 @@ void printAnswer() {
     limits.onProgress = showProgress;
     const bool filled = findFirstFilling(nullptr, nullptr, limits);
     clearProgress();
+    printResult(filled);
+}
+
+void printResult(bool filled) {
     if (!filled) {
         writeText("not solushion");
         writeLineEnd();

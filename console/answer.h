@@ -3,3 +3,7 @@
 #pragma once
 
 void printAnswer();
+
+// The grid rows as Field holds them when filled, else "not solushion".
+// Pre: Field has at least one column.
+void printResult(bool filled);
