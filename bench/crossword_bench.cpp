@@ -68,12 +68,14 @@ int main(int argc, char** argv) {
     printResult(found);
     flushOutput();
     std::fprintf(stderr,
-                 "stats nodes=%llu failures=%llu questions=%llu slots_fixed=%llu model=%d "
-                 "limit=%d seconds=%.6f\n",
+                 "stats nodes=%llu failures=%llu questions=%llu slots_fixed=%llu nogoods=%llu "
+                 "nogood_facts=%llu limit=%d seconds=%.6f\n",
                  static_cast<unsigned long long>(stats.nodes),
                  static_cast<unsigned long long>(stats.failures),
                  static_cast<unsigned long long>(stats.questions),
-                 static_cast<unsigned long long>(stats.slotsFixed), stats.usedModel ? 1 : 0,
+                 static_cast<unsigned long long>(stats.slotsFixed),
+                 static_cast<unsigned long long>(stats.nogoods),
+                 static_cast<unsigned long long>(stats.nogoodFacts),
                  stats.limitReached ? 1 : 0, seconds);
     return 0;
 }

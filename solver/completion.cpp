@@ -1,129 +1,166 @@
-// A complete depth-first search with two-way branching: the chosen slot
-// takes a text, or on backtracking loses it.  The decisions live on an
-// explicit stack, never on the call stack.
-//
-// The slot chosen is the open one with the fewest live texts per unit of
-// weight, a slot's weight being how often the cells it still shares with
-// open slots have been where a dead end showed; so hard regions are met
-// first and revisited after a failure.  The text tried is the one that
-// leaves its crossing slots the most texts.
-//
-// Heavy tails are cut by restarts on a growing budget of dead ends.  What a
-// branch refuted before a restart stays learned as a nogood: the decisions
-// above the refutation, with it, cannot all hold.  Nogoods are valid only
-// under the state the question started from, so they end with it.
+// The conflict-driven search loop: propagate, and on a dead end learn and
+// backjump; otherwise decide the most constrained active slot.
 #include "solver/completion.h"
 
-#include <cstddef>
+#include <algorithm>
 
 namespace {
 
-// Dead ends before the first restart; each later run may take half as many
-// more, so a long proof is never cut short for good.
-const uint64_t FirstRestart = 100;
-
-struct Decision {
-    uint32_t slot;  // the slot decided
-    uint32_t text;  // the text it took
-    size_t mark;    // the trail before the decision
-};
-
-uint64_t weightOf(const LetterState& state, uint32_t slot) {
-    uint64_t weight = 1;
-    for (const Tie& tie : state.tiesOf(slot))
-        if (__builtin_popcountll(state.letters(tie.other)) > 1) weight += state.cellWeight[tie.other];
-    return weight;
-}
-
-// The open slot with the least live texts per weight; -1 when none is open.
-int64_t chooseSlot(const LetterState& state, size_t slots) {
-    int64_t best = -1;
-    uint64_t bestSize = 0, bestWeight = 1;
-    for (size_t k = 0; k < slots; ++k) {
-        if (state.decided(uint32_t(k))) continue;
-        const uint64_t size = state.liveCount(uint32_t(k));
-        const uint64_t weight = weightOf(state, uint32_t(k));
-        // size / weight < bestSize / bestWeight, without division
-        if (best < 0 || (unsigned __int128)size * bestWeight < (unsigned __int128)bestSize * weight) {
-            best = int64_t(k);
-            bestSize = size;
-            bestWeight = weight;
-        }
-    }
-    return best;
-}
+// Conflicts per unit of the Luby restart schedule.
+const uint64_t RestartUnit = 128;
+// Conflicts between two looks at the size of the nogood store.
+const uint64_t ReduceEvery = 2000;
+// How much faster each bump grows than the last: old bumps fade.
+const double WeightGrowth = 1.0 / 0.95;
 
 }  // namespace
 
-Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
-                          SearchStats& stats, const SearchLimits& limits) {
-    const size_t entry = state.mark();
-    const size_t slots = state.slotCount();
-    std::vector<Decision> stack;
-    // refuted[n]: decisions ruled out while n decisions stood on the stack.
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> refuted(1);
-    std::vector<std::pair<uint32_t, uint32_t>> units, nogood;
-    uint64_t failuresLeft = FirstRestart, restartEvery = FirstRestart;
-    const auto finish = [&](Completion answer) {
-        state.backtrack(entry);
-        state.clearNogoods();
-        return answer;
-    };
-    bool ok = state.propagate();
-    while (true) {
-        while (!ok) {
-            ++stats.failures;
-            if (failuresLeft > 0) --failuresLeft;
-            if (stack.empty()) return finish(Completion::None);
-            const Decision d = stack.back();
-            stack.pop_back();
-            refuted.resize(stack.size() + 1);
-            refuted[stack.size()].emplace_back(d.slot, d.text);
-            state.backtrack(d.mark);
-            ok = state.remove(d.slot, d.text) && state.propagate();
-        }
-        if (failuresLeft == 0 && !stack.empty()) {
-            // Restart: what the branch refuted stays learned, as the
-            // decisions above each refutation that made it fail.
-            state.backtrack(entry);
-            for (size_t n = 0; n < refuted.size(); ++n)
-                for (const auto& r : refuted[n]) {
-                    if (n == 0) {
-                        units.push_back(r);
-                        continue;
-                    }
-                    nogood.clear();
-                    for (size_t i = 0; i < n; ++i) nogood.emplace_back(stack[i].slot, stack[i].text);
-                    nogood.push_back(r);
-                    state.addNogood(nogood);
-                }
-            stack.clear();
-            refuted.assign(1, {});
-            ok = true;
-            for (const auto& u : units) ok = ok && state.remove(u.first, u.second);
-            ok = ok && state.propagate();
-            restartEvery += restartEvery / 2;
-            failuresLeft = restartEvery;
-            if (!ok) return finish(Completion::None);
-            continue;
-        }
-        const int64_t k = state.openSlots() == 0 ? -1 : chooseSlot(state, slots);
-        if (k < 0) {
-            solution.resize(slots);
-            for (size_t s = 0; s < slots; ++s) solution[s] = state.textOf(uint32_t(s));
-            return finish(Completion::Found);
-        }
-        if (limits.nodes != 0 && stats.nodes >= limits.nodes) {
-            stats.limitReached = true;
-            return finish(Completion::GaveUp);
-        }
-        ++stats.nodes;
-        reportProgress(stats, limits);
-        const uint32_t slot = uint32_t(k);
-        const uint32_t text = state.roomiestText(slot);
-        stack.push_back({slot, text, state.mark()});
-        refuted.resize(stack.size() + 1);
-        refuted[stack.size()].clear();
-        ok = state.assign(slot, text) && state.propagate();
+template <class Mask>
+CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits)
+    : state_(state), stats_(stats), limits_(limits) {
+    const size_t slots = state.model().slotCount();
+    order_.resize(slots);
+    active_.assign(slots, 0);
+    weight_.assign(slots, 1.0);
+    phase_.assign(slots, -1);
+    restartAt_ = RestartUnit;
+    reduceAt_ = ReduceEvery;
+}
+
+template <class Mask>
+void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
+    order_.clear();
+    for (uint32_t s : activeList_) active_[s] = 0;
+    activeList_.clear();
+    state_.changedSlots().clear();
+    addActive(slots);
+}
+
+template <class Mask>
+void CompletionSearch<Mask>::addActive(const std::vector<uint32_t>& slots) {
+    for (uint32_t s : slots) {
+        if (!active_[s]) activeList_.push_back(s);
+        active_[s] = 1;
+        if (!state_.decided(s)) order_.update(s, keyOf(s));
     }
 }
+
+template <class Mask>
+void CompletionSearch<Mask>::refreshOrder() {
+    std::vector<uint32_t>& changed = state_.changedSlots();
+    for (uint32_t s : changed) {
+        if (!active_[s]) continue;
+        if (state_.decided(s)) order_.remove(s);
+        else order_.update(s, keyOf(s));
+    }
+    changed.clear();
+}
+
+template <class Mask>
+void CompletionSearch<Mask>::bumpSlot(uint32_t slot) {
+    weight_[slot] += weightStep_;
+    if (weight_[slot] > 1e100) {
+        for (double& w : weight_) w *= 1e-100;
+        weightStep_ *= 1e-100;
+        for (size_t s = 0; s < weight_.size(); ++s)
+            if (order_.contains(uint32_t(s))) order_.update(uint32_t(s), keyOf(uint32_t(s)));
+    }
+    if (order_.contains(slot)) order_.update(slot, keyOf(slot));
+}
+
+template <class Mask>
+uint64_t CompletionSearch<Mask>::luby(uint64_t i) const {
+    // The i-th term (from 0) of 1 1 2 1 1 2 4 1 1 2 1 1 2 4 8 ...
+    uint64_t size = 1, seq = 0;
+    while (size < i + 1) {
+        ++seq;
+        size = 2 * size + 1;
+    }
+    while (size - 1 != i) {
+        size = (size - 1) / 2;
+        --seq;
+        i %= size;
+    }
+    return uint64_t(1) << seq;
+}
+
+template <class Mask>
+Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, size_t& leftAt, bool& none) {
+    ++stats_.failures;
+    ++conflicts_;
+    none = false;
+    facts_.clear();
+    Explainer<Mask>(state_).explainConflict(conflict, facts_);
+    if (conflict.kind == Conflict::EmptySlot) bumpSlot(conflict.a);
+    const uint32_t level = analysis_.levelOf(state_, facts_);
+    if (level == 0) {
+        none = true;
+        return {};
+    }
+    if (level < state_.level()) state_.backtrackTo(level);
+    slotsSeen_.clear();
+    nogoodsSeen_.clear();
+    const auto result = analysis_.analyze(state_, facts_, learned_, slotsSeen_, nogoodsSeen_);
+    for (uint32_t s : slotsSeen_) bumpSlot(s);
+    NogoodStore<Mask>& store = state_.nogoods();
+    for (uint32_t id : nogoodsSeen_) store.bump(id);
+    weightStep_ *= WeightGrowth;
+    store.decay();
+    state_.backtrackTo(result.backjump);
+    leftAt = result.backjump;
+    const uint32_t id = store.add(learned_, result.lbd, state_);
+    ++stats_.nogoods;
+    stats_.nogoodFacts += learned_.size();
+    return store.assertFirst(state_, id);
+}
+
+template <class Mask>
+Completion CompletionSearch<Mask>::run(size_t floor) {
+    Conflict pending;
+    for (;;) {
+        Conflict c = pending ? pending : state_.propagate();
+        pending = Conflict();
+        if (c) {
+            size_t leftAt = state_.level();
+            bool none = false;
+            pending = learn(c, leftAt, none);
+            if (none) return Completion::None;
+            // Below the floor is the root: a dead end there leaves nothing to try.
+            if (leftAt < floor) return pending ? Completion::None : Completion::Left;
+            if (!pending && conflicts_ >= restartAt_) {
+                restartAt_ = conflicts_ + RestartUnit * luby(restarts_++);
+                state_.backtrackTo(floor);
+            }
+            if (conflicts_ >= reduceAt_) {
+                reduceAt_ = conflicts_ + ReduceEvery;
+                state_.nogoods().reduceIfFull(state_);
+            }
+            continue;
+        }
+        // What holds at level 0 holds for the rest of the run.
+        if (state_.level() == 0) state_.settleRoot();
+        refreshOrder();
+        if (order_.empty()) return Completion::Found;
+        if (limits_.nodes != 0 && stats_.nodes >= limits_.nodes) {
+            stats_.limitReached = true;
+            return Completion::GaveUp;
+        }
+        ++stats_.nodes;
+        reportProgress(stats_, limits_);
+        const uint32_t slot = order_.top();
+        const int64_t saved = phase_[slot];
+        const uint32_t text = saved >= 0 && state_.isLive(slot, uint32_t(saved)) ? uint32_t(saved)
+                                                                                 : state_.roomiestText(slot);
+        if (text == state_.model().classes[state_.model().classOf[slot]].textCount()) {
+            // Its bitset still held texts whose entries are all taken.
+            pending = {Conflict::EmptySlot, slot, 0};
+            continue;
+        }
+        phase_[slot] = int64_t(text);
+        state_.newLevel();
+        pending = state_.decide(slot, text);
+    }
+}
+
+template class CompletionSearch<Mask64>;
+template class CompletionSearch<Mask256>;

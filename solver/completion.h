@@ -1,19 +1,81 @@
-// The existence question at the heart of the fast search: does the current
-// state have any completion?  The answer must be exact, so the search is
-// complete; its order is its own (most constrained slot first), since only
-// the answer counts, never which completion it finds.
+// The existence search at the heart of the fast search: does the state have
+// a completion of the slots in question?  The answer must be exact, so the
+// search is complete; its order is its own, since only the answer counts,
+// never which completion it finds.
+//
+// It is conflict-driven: a dead end is analysed into a nogood
+// (conflict_analysis.h), the search backjumps to where the nogood first
+// says something and goes on from there.  The decisions live on the
+// state's levels, never on the call stack.
+//
+// The slot decided next is the open one in question with the fewest live
+// texts per unit of weight, a slot's weight growing each time its
+// explanations take part in a conflict; so hard regions are met first and
+// revisited after a failure.  The text tried is the one the slot held last
+// (its saved phase), or else the one that leaves its crossing slots the
+// most texts.  Restarts on a Luby schedule of conflicts cut heavy tails;
+// what was learned stays.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "solver/conflict_analysis.h"
+#include "solver/explanation.h"
 #include "solver/letter_state.h"
 #include "solver/search_stats.h"
+#include "solver/slot_order.h"
 
-enum class Completion { Found, None, GaveUp };
+enum class Completion {
+    Found,   // every slot in question holds a text
+    None,    // no completion exists, whatever is in question
+    Left,    // a nogood took the search below its floor: the caller decides again
+    GaveUp,  // the node limit was reached
+};
 
-// Pre: state as the caller built it, not yet propagated after its last change.
-// Post: state back at the caller's mark; on Found, solution[k] is the text
-// of slot k in one completion.  GaveUp once stats.nodes reaches limits.nodes.
-Completion findCompletion(LetterState& state, std::vector<uint32_t>& solution,
-                          SearchStats& stats, const SearchLimits& limits);
+template <class Mask>
+class CompletionSearch {
+public:
+    CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits);
+
+    // The slots the next run decides; the others are left open.
+    void setActive(const std::vector<uint32_t>& slots);
+    void addActive(const std::vector<uint32_t>& slots);
+    bool active(uint32_t slot) const { return active_[slot] != 0; }
+    // Makes t the text the slot tries first when next decided.
+    void preferText(uint32_t slot, uint32_t t) { phase_[slot] = int64_t(t); }
+
+    // Searches for values of the active slots above level `floor`, which
+    // restarts go back to.  Post: on Found the state holds the completion;
+    // on Left the state is below floor with a new nogood to propagate;
+    // on None the state is as the last dead end left it.
+    Completion run(size_t floor);
+
+private:
+    // Brings the order up to date with the slots the state says changed.
+    void refreshOrder();
+    double keyOf(uint32_t slot) const { return double(state_.liveCount(slot)) / weight_[slot]; }
+    void bumpSlot(uint32_t slot);
+    // Learns from a dead end; returns the level it left the state at, and a
+    // conflict when asserting the nogood found one at once.
+    Conflict learn(const Conflict& conflict, size_t& leftAt, bool& none);
+    uint64_t luby(uint64_t i) const;
+
+    LetterState<Mask>& state_;       // the state searched
+    SearchStats& stats_;             // counts for the caller
+    const SearchLimits& limits_;     // node bound and progress hook
+    ConflictAnalysis<Mask> analysis_;  // derives nogoods
+    SlotOrder order_;                // active open slots, most constrained first
+    std::vector<char> active_;       // per slot: in question
+    std::vector<uint32_t> activeList_;  // the slots in question
+    std::vector<double> weight_;     // per slot: conflicts its explanations took part in, aged
+    double weightStep_ = 1.0;        // what a bump adds now; grows so old bumps fade
+    std::vector<int64_t> phase_;     // per slot: the text it held last, or -1
+    std::vector<Literal<Mask>> facts_, learned_;  // scratch for conflict analysis
+    std::vector<uint32_t> slotsSeen_, nogoodsSeen_;  // what took part in a conflict
+    uint64_t conflicts_ = 0;         // dead ends met over the whole run
+    uint64_t restartAt_ = 0;         // conflicts_ at which the next restart is due
+    uint64_t restarts_ = 0;          // restarts so far
+    uint64_t reduceAt_ = 0;          // conflicts_ at which the store is next checked
+};

@@ -4,12 +4,21 @@
 // choice, and so on.  So the first filling is fixed one slot at a time by
 // exact existence questions, and any complete method may answer them.
 //
-// The driver keeps a known completion S of the slots decided so far.  For
-// slot k the answer is S[k] or a live candidate before it.  Candidates
-// before S[k] are put to the question in growing groups ("does some
-// completion give slot k one of these?"): a group without one is ruled out
-// for slot k at once; a completion found moves S[k] earlier.  When none is
-// left before S[k], slot k keeps it.
+// One search state lives for the whole run.  The slots fixed so far are
+// its root, so every nogood learned holds for the rest of the run and each
+// question starts from all that earlier questions learned.  The driver
+// keeps a known completion S of the root.  For slot k it takes the earliest
+// live candidate: when that is S[k], slot k is settled with no search;
+// otherwise it becomes the question's first decision, above the root.  A
+// refutation comes back as a nogood that rules the candidate out, often
+// with many others, and the driver asks about the next earliest; a
+// completion found settles slot k and becomes the new S.
+//
+// Each question searches only the part of the grid that holds slot k: the
+// open slots reachable from it through cells with more than one live
+// letter.  Other parts are tied to it only by entries: when the part's
+// completion takes entries that S uses elsewhere, the parts that use them
+// join the question and the search goes on.
 //
 // Among equal texts the earliest unused entry is what chronological
 // backtracking takes first, so a candidate's place in the order is the
@@ -17,9 +26,12 @@
 #include "solver/first_filling.h"
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
+#include <cstdio>
+#include <cstdlib>
 
 #include "puzzle/puzzle_model.h"
-#include "solver/chronological.h"
 #include "solver/completion.h"
 #include "solver/length_order.h"
 #include "solver/letter_model.h"
@@ -28,23 +40,13 @@
 
 namespace {
 
-// The letter model may take this much memory before the plain walk is used.
-const size_t ModelMemoryLimit = size_t(4) << 30;
-
 enum class Outcome { Filled, NoFilling, GaveUp };
-
-// Per class and text: how many of its entries earlier slots have taken.
-std::vector<std::vector<uint32_t>> noneTaken(const LetterModel& model) {
-    std::vector<std::vector<uint32_t>> taken(model.classes.size());
-    for (size_t c = 0; c < model.classes.size(); ++c) taken[c].assign(model.classes[c].textCount(), 0);
-    return taken;
-}
 
 // Writes the decided texts into Field through the shared slot operations,
 // each slot taking its text's first unused entry, in slot order.
-void writeFilling(const LetterModel& model, const std::vector<uint32_t>& texts,
-                  std::vector<size_t>* filling) {
-    std::vector<std::vector<uint32_t>> taken = noneTaken(model);
+void writeFilling(const LetterModel& model, const std::vector<uint32_t>& texts, std::vector<size_t>* filling) {
+    std::vector<std::vector<uint32_t>> taken(model.classes.size());
+    for (size_t c = 0; c < model.classes.size(); ++c) taken[c].assign(model.classes[c].textCount(), 0);
     if (filling != nullptr) filling->resize(Slots.size());
     for (size_t k = 0; k < Slots.size(); ++k) {
         const LengthClass& c = model.classes[model.classOf[k]];
@@ -56,73 +58,243 @@ void writeFilling(const LetterModel& model, const std::vector<uint32_t>& texts,
     }
 }
 
-Outcome decideSlots(const LetterModel& model, std::vector<uint32_t>& known, SearchStats& stats,
-                    const SearchLimits& limits) {
-    LetterState state(model);
-    ++stats.questions;
-    switch (findCompletion(state, known, stats, limits)) {
-        case Completion::None: return Outcome::NoFilling;
-        case Completion::GaveUp: return Outcome::GaveUp;
-        case Completion::Found: break;
+// More slots of some length than entries of that length: no filling.
+bool tooFewEntries(const LetterModel& model) {
+    for (size_t c = 0; c < model.classes.size(); ++c)
+        if (model.classSlotStart[c + 1] - model.classSlotStart[c] > model.classes[c].entries.size()) return true;
+    return false;
+}
+
+template <class Mask>
+class Driver {
+public:
+    Driver(const LetterModel& model, SearchStats& stats, const SearchLimits& limits)
+        : m_(model), stats_(stats), state_(model), search_(state_, stats, limits) {
+        const size_t n = model.slotCount();
+        takenStart_.assign(model.classes.size() + 1, 0);
+        for (size_t c = 0; c < model.classes.size(); ++c)
+            takenStart_[c + 1] = takenStart_[c] + model.classes[c].textCount();
+        taken_.assign(takenStart_.back(), 0);
+        users_.resize(takenStart_.back());
+        userPos_.assign(n, 0);
+        classOfKey_.resize(takenStart_.back());
+        for (uint32_t c = 0; c < model.classes.size(); ++c)
+            std::fill(classOfKey_.begin() + long(takenStart_[c]), classOfKey_.begin() + long(takenStart_[c + 1]), c);
+        seen_.assign(n, 0);
     }
-    if (!state.propagate()) return Outcome::NoFilling;  // cannot happen: a completion exists
 
-    std::vector<std::vector<uint32_t>> taken = noneTaken(model);
-    std::vector<uint32_t> candidates, found;
-    std::vector<uint64_t> group;
-    for (uint32_t k = 0; k < Slots.size(); ++k) {
-        const uint32_t cls = model.classOf[k];
-        const LengthClass& c = model.classes[cls];
-        const auto place = [&](uint32_t t) { return c.entries[c.entryStart[t] + taken[cls][t]]; };
-
-        // Live candidates that come before the known completion's text.
-        candidates.clear();
-        if (!state.decided(k)) {
-            const uint32_t limit = place(known[k]);
-            for (uint32_t t = state.nextLive(k, 0); t < c.textCount(); t = state.nextLive(k, t + 1))
-                if (place(t) < limit) candidates.push_back(t);
-            std::sort(candidates.begin(), candidates.end(),
-                      [&](uint32_t a, uint32_t b) { return place(a) < place(b); });
+    Outcome run(std::vector<uint32_t>& texts) {
+        const size_t n = m_.slotCount();
+        std::vector<uint32_t> all(n);
+        std::iota(all.begin(), all.end(), 0);
+        ++stats_.questions;
+        search_.setActive(all);
+        switch (search_.run(0)) {
+            case Completion::None: return Outcome::NoFilling;
+            case Completion::GaveUp: return Outcome::GaveUp;
+            case Completion::Left:
+            case Completion::Found: break;
         }
+        known_.resize(n);
+        for (uint32_t s = 0; s < n; ++s) {
+            known_[s] = state_.textOf(s);
+            addUser(s);
+            search_.preferText(s, known_[s]);
+        }
+        state_.backtrackTo(0);
 
-        size_t ruledOut = 0, width = 1;
-        while (ruledOut < candidates.size()) {
-            const size_t end = std::min(candidates.size(), ruledOut + width);
-            group.assign(c.blocks, 0);
-            for (size_t i = ruledOut; i < end; ++i)
-                group[candidates[i] / 64] |= uint64_t(1) << (candidates[i] % 64);
-            const size_t mark = state.mark();
-            ++stats.questions;
-            Completion answer = Completion::None;
-            if (state.restrict(k, group)) answer = findCompletion(state, found, stats, limits);
-            state.backtrack(mark);
-            if (answer == Completion::GaveUp) return Outcome::GaveUp;
-            if (answer == Completion::Found) {
-                known = found;
-                const auto at = std::find(candidates.begin() + ruledOut, candidates.begin() + end, known[k]);
-                candidates.erase(at, candidates.end());
-                continue;
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t answer = 0;
+            const Outcome o = decide(k, answer);
+            if (o != Outcome::Filled) return o;
+            state_.backtrackTo(0);
+            Conflict c;
+            if (!state_.decided(k)) c = state_.decide(k, answer);
+            if (!c) c = state_.propagate();
+            if (c) return Outcome::NoFilling;  // cannot happen: S completes it
+            state_.settleRoot();
+            ++taken_[at(k, answer)];
+            dropUser(k);
+            ++stats_.slotsFixed;
+        }
+        texts.resize(n);
+        for (uint32_t s = 0; s < n; ++s) texts[s] = state_.textOf(s);
+        return Outcome::Filled;
+    }
+
+private:
+    size_t at(uint32_t slot, uint32_t t) const { return takenStart_[m_.classOf[slot]] + t; }
+    size_t multiplicity(size_t key) const {
+        const uint32_t c = classOfKey_[key];
+        return m_.classes[c].multiplicity(key - takenStart_[c]);
+    }
+    const LengthClass& classOf(uint32_t slot) const { return m_.classes[m_.classOf[slot]]; }
+
+    // Where the text's next entry stands in the vocabulary for slot k.
+    uint32_t place(uint32_t k, uint32_t t) const {
+        const LengthClass& c = classOf(k);
+        return c.entries[c.entryStart[t] + taken_[at(k, t)]];
+    }
+
+    // The live candidate of slot k that chronological backtracking meets first.
+    uint32_t earliestLive(uint32_t k) const {
+        const size_t n = classOf(k).textCount();
+        uint32_t best = uint32_t(n), bestPlace = 0;
+        for (uint32_t t = state_.nextLive(k, 0); t < n; t = state_.nextLive(k, t + 1)) {
+            if (!state_.isLive(k, t)) continue;
+            const uint32_t p = place(k, t);
+            if (best == n || p < bestPlace) {
+                best = t;
+                bestPlace = p;
             }
-            for (size_t i = ruledOut; i < end; ++i)
-                if (!state.remove(k, candidates[i])) return Outcome::NoFilling;  // cannot happen
-            if (!state.propagate()) return Outcome::NoFilling;                  // cannot happen
-            ruledOut = end;
-            width *= 2;
+            // Texts are numbered by first entry: after an untaken one, no
+            // later text comes earlier.
+            if (taken_[at(k, t)] == 0) break;
         }
-
-        if (!state.decided(k) && !state.assign(k, known[k])) return Outcome::NoFilling;
-        if (!state.propagate()) return Outcome::NoFilling;  // cannot happen
-        state.settle();  // slots 0 .. k are final: their changes need no undo
-        ++taken[cls][known[k]];
-        ++stats.slotsFixed;
+        return best;
     }
-    return Outcome::Filled;
+
+    // The slots open at the root reachable from the slot through cells with
+    // more than one live letter at the root, appended to part.  Other slots
+    // share with them only cells whose letter the root has settled.
+    void partOf(uint32_t slot, std::vector<uint32_t>& part) {
+        if (++stamp_ == 0) {
+            std::fill(seen_.begin(), seen_.end(), 0);
+            stamp_ = 1;
+        }
+        const size_t first = part.size();
+        part.push_back(slot);
+        seen_[slot] = stamp_;
+        for (size_t i = first; i < part.size(); ++i)
+            for (const Tie* tie = m_.tiesBegin(part[i]); tie != m_.tiesEnd(part[i]); ++tie) {
+                if (state_.rootLetters(tie->other).isSingle()) continue;
+                for (const Tie* back = m_.cellBegin(tie->other); back != m_.cellEnd(tie->other); ++back)
+                    if (seen_[back->other] != stamp_ && !heldAtRoot(back->other)) {
+                        seen_[back->other] = stamp_;
+                        part.push_back(back->other);
+                    }
+            }
+    }
+
+    // After the question's slots all hold texts: the slots outside it that
+    // keep their texts of S, but whose texts now lack an entry.  Empty when
+    // the question's texts with S's for every other open slot are a
+    // filling: the question's part shares with the rest only cells the root
+    // has settled, so only entries can clash.
+    void clashes(const std::vector<uint32_t>& question, std::vector<uint32_t>& outside) {
+        outside.clear();
+        // Per text: the question's slots that take it now, and those that
+        // had it in S.
+        counts_.clear();
+        for (uint32_t s : question) {
+            ++counts_[at(s, state_.textOf(s))].first;
+            ++counts_[at(s, known_[s])].second;
+        }
+        std::vector<size_t> short_;
+        for (const auto& c : counts_) {
+            const size_t key = c.first;
+            const uint64_t uses = taken_[key] + c.second.first + users_[key].size() - c.second.second;
+            if (uses > multiplicity(key)) short_.push_back(key);
+        }
+        if (short_.empty()) return;
+        for (const size_t key : short_)
+            for (const uint32_t s : users_[key])
+                if (!search_.active(s) && !heldAtRoot(s)) outside.push_back(s);
+    }
+
+    bool isPrefix(uint32_t slot) const { return slot < fixed_; }
+    // The users of a text: the slots past the fixed ones that have it in S.
+    void addUser(uint32_t s) {
+        std::vector<uint32_t>& list = users_[at(s, known_[s])];
+        userPos_[s] = uint32_t(list.size());
+        list.push_back(s);
+    }
+    void dropUser(uint32_t s) {
+        std::vector<uint32_t>& list = users_[at(s, known_[s])];
+        const uint32_t last = list.back();
+        list[userPos_[s]] = last;
+        userPos_[last] = userPos_[s];
+        list.pop_back();
+    }
+    bool heldAtRoot(uint32_t slot) const {
+        return state_.decided(slot) && state_.holdEvent(slot) < state_.rootEnd();
+    }
+
+    Outcome decide(uint32_t k, uint32_t& answer) {
+        fixed_ = k;
+        std::vector<uint32_t> question, outside, more;
+        for (;;) {
+            if (state_.propagate()) return Outcome::NoFilling;  // cannot happen: S completes the root
+            state_.settleRoot();
+            if (state_.decided(k)) {
+                answer = state_.textOf(k);
+                return Outcome::Filled;
+            }
+            const uint32_t w = earliestLive(k);
+            if (w == known_[k]) {
+                answer = w;
+                return Outcome::Filled;
+            }
+            ++stats_.questions;
+            question.clear();
+            partOf(k, question);
+            search_.setActive(question);
+            state_.newLevel();
+            const Conflict c = state_.decide(k, w);
+            if (c) return Outcome::NoFilling;  // cannot happen: w is live
+            Completion r = search_.run(1);
+            while (r == Completion::Found) {
+                clashes(question, outside);
+                if (outside.empty()) break;
+                more.clear();
+                for (uint32_t s : outside)
+                    if (!search_.active(s)) partOf(s, more);
+                question.insert(question.end(), more.begin(), more.end());
+                search_.addActive(more);
+                r = search_.run(1);
+            }
+            if (r == Completion::GaveUp) return Outcome::GaveUp;
+            if (r == Completion::None) return Outcome::NoFilling;  // cannot happen: S completes the root
+            if (r == Completion::Left) continue;
+            for (uint32_t s : question) {
+                dropUser(s);
+                known_[s] = state_.textOf(s);
+                addUser(s);
+                search_.preferText(s, known_[s]);
+            }
+            answer = w;
+            return Outcome::Filled;
+        }
+    }
+
+    const LetterModel& m_;             // the fixed facts
+    SearchStats& stats_;               // counts for the caller
+    LetterState<Mask> state_;          // the one search state of the run
+    CompletionSearch<Mask> search_;    // answers the questions
+    std::vector<uint32_t> known_;      // S: a completion of the root, per slot
+    std::vector<size_t> takenStart_;   // first text of each class in taken_ and users_
+    std::vector<uint32_t> taken_;      // per class and text: entries the fixed slots took
+    std::vector<std::vector<uint32_t>> users_;  // per class and text: slots past the fixed ones with it in S
+    std::vector<uint32_t> userPos_;    // per slot: its place in its text's users_
+    std::vector<uint32_t> seen_;       // per slot: stamp_ when reached by partOf
+    uint32_t stamp_ = 0;               // the current walk of partOf
+    uint32_t fixed_ = 0;               // slots before this are fixed
+    std::vector<uint32_t> classOfKey_;  // per class and text: the class
+    // Scratch of clashes(): per class and text, the question's slots that
+    // take it and those that had it in S.
+    std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;
+};
+
+template <class Mask>
+Outcome decideSlots(const LetterModel& model, std::vector<uint32_t>& texts, SearchStats& stats,
+                    const SearchLimits& limits) {
+    Driver<Mask> driver(model, stats, limits);
+    return driver.run(texts);
 }
 
 }  // namespace
 
-bool findFirstFilling(SearchStats* stats, std::vector<size_t>* filling,
-                      const SearchLimits& limits) {
+bool findFirstFilling(SearchStats* stats, std::vector<size_t>* filling, const SearchLimits& limits) {
     SearchStats local;
     SearchStats& s = stats != nullptr ? *stats : local;
     if (filling != nullptr) filling->clear();
@@ -131,10 +303,12 @@ bool findFirstFilling(SearchStats* stats, std::vector<size_t>* filling,
         if (range.first == range.second) return false;  // a slot no word can fill
     }
     LetterModel model;
-    if (!buildLetterModel(model, ModelMemoryLimit)) return solveChronological(s, filling, limits);
-    s.usedModel = true;
+    buildLetterModel(model);
+    if (tooFewEntries(model)) return false;
     std::vector<uint32_t> texts;
-    if (decideSlots(model, texts, s, limits) != Outcome::Filled) return false;
+    const Outcome o = model.maskWords == 1 ? decideSlots<Mask64>(model, texts, s, limits)
+                                           : decideSlots<Mask256>(model, texts, s, limits);
+    if (o != Outcome::Filled) return false;
     writeFilling(model, texts, filling);
     return true;
 }

@@ -1,6 +1,8 @@
 // Building the letter model: group each length's words into distinct texts,
-// number the covered cells, tie every slot to its cells, then index the
-// texts by (feature, letter) as bitsets.
+// number the covered cells, tie every slot to its cells, code the letters,
+// then index the texts by (feature, letter) as bitsets.  Everything is
+// linear in the puzzle except the table of letters that occur together,
+// which is kept only while it stays small.
 #include "solver/letter_model.h"
 
 #include <string_view>
@@ -11,9 +13,9 @@
 
 namespace {
 
-// Slot choice scans every open slot at each decision, which stops paying
-// long before this many slots; the plain walk handles such templates.
-const size_t MaxModelSlots = 50000;
+// The largest table of letters occurring together kept for one class, in
+// 64-bit words; past it, explanations do without the table.
+const size_t MaxTogetherWords = size_t(1) << 21;
 
 void groupTexts(LengthClass& c, size_t first, size_t last) {
     std::unordered_map<std::string_view, uint32_t> idOf;
@@ -36,23 +38,34 @@ void groupTexts(LengthClass& c, size_t first, size_t last) {
     c.blocks = (n + 63) / 64;
 }
 
-// The byte a text shows at a feature.  Pre: for the constant feature, the
-// text is constant.
-uint8_t byteOf(const std::string& text, int64_t feature) {
-    return static_cast<uint8_t>(text[feature == ConstantFeature ? 0 : size_t(feature)]);
-}
-
 bool isConstant(const std::string& text) {
     for (char b : text)
         if (b != text[0]) return false;
     return true;
 }
 
+// The byte a text shows at a feature, or -1 when it has none there.
+int byteOf(const std::string& text, int64_t feature) {
+    if (feature == ConstantFeature) return isConstant(text) ? static_cast<uint8_t>(text[0]) : -1;
+    return static_cast<uint8_t>(text[size_t(feature)]);
+}
+
+// Turns per-slot or per-cell lists into one array with start offsets.
+void flatten(std::vector<std::vector<Tie>>& lists, std::vector<uint32_t>& start, std::vector<Tie>& flat) {
+    start.assign(lists.size() + 1, 0);
+    for (size_t i = 0; i < lists.size(); ++i) start[i + 1] = start[i] + uint32_t(lists[i].size());
+    flat.clear();
+    flat.reserve(start.back());
+    for (auto& list : lists) {
+        flat.insert(flat.end(), list.begin(), list.end());
+        std::vector<Tie>().swap(list);
+    }
+}
+
 }  // namespace
 
-bool buildLetterModel(LetterModel& model, size_t memoryLimit) {
+void buildLetterModel(LetterModel& model) {
     const size_t slotCount = Slots.size();
-    if (slotCount > MaxModelSlots) return false;
     model = LetterModel();
 
     // Classes, one per length in use.
@@ -71,16 +84,23 @@ bool buildLetterModel(LetterModel& model, size_t memoryLimit) {
         }
         model.classOf[k] = found->second;
     }
+    model.classSlotStart.assign(model.classes.size() + 1, 0);
+    for (size_t k = 0; k < slotCount; ++k) ++model.classSlotStart[model.classOf[k] + 1];
+    for (size_t c = 0; c < model.classes.size(); ++c) model.classSlotStart[c + 1] += model.classSlotStart[c];
+    model.slotsOfClass.resize(slotCount);
+    {
+        std::vector<uint32_t> fill(model.classSlotStart.begin(), model.classSlotStart.end() - 1);
+        for (size_t k = 0; k < slotCount; ++k) model.slotsOfClass[fill[model.classOf[k]]++] = uint32_t(k);
+    }
 
     // Cells and ties, in file order, so a cell's first tie is its first slot.
     std::unordered_map<uint64_t, uint32_t> cellOf;
     std::vector<std::unordered_map<int64_t, uint32_t>> featureOf(model.classes.size());
-    model.slotTies.resize(slotCount);
-    size_t tieCount = 0;
+    std::vector<std::vector<Tie>> slotTies(slotCount), cellTies;
     const auto cellId = [&](int64_t x, int64_t y) {
-        const uint64_t key = (uint64_t(x) << 32) | uint64_t(y);
-        const auto found = cellOf.emplace(key, uint32_t(model.cellTies.size()));
-        if (found.second) model.cellTies.emplace_back();
+        const uint64_t key = (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(y));
+        const auto found = cellOf.emplace(key, uint32_t(cellTies.size()));
+        if (found.second) cellTies.emplace_back();
         return found.first->second;
     };
     const auto tie = [&](size_t k, uint32_t cell, int64_t feature) {
@@ -88,9 +108,8 @@ bool buildLetterModel(LetterModel& model, size_t memoryLimit) {
         auto& features = featureOf[model.classOf[k]];
         const auto found = features.emplace(feature, uint32_t(c.features.size()));
         if (found.second) c.features.push_back(feature);
-        model.slotTies[k].push_back({cell, found.first->second});
-        model.cellTies[cell].push_back({uint32_t(k), found.first->second});
-        ++tieCount;
+        slotTies[k].push_back({cell, found.first->second});
+        cellTies[cell].push_back({uint32_t(k), found.first->second});
     };
     for (size_t k = 0; k < slotCount; ++k) {
         const Slot& s = Slots[k];
@@ -100,60 +119,69 @@ bool buildLetterModel(LetterModel& model, size_t memoryLimit) {
                 tie(k, cellId(s.x + (isHorizontal(s) ? i : 0), s.y + (isVertical(s) ? i : 0)), i);
         } else {
             const uint32_t cell = cellId(s.x, s.y);
-            const bool first = model.cellTies[cell].empty();
+            const bool first = cellTies[cell].empty();
             tie(k, cell, first ? s.length - 1 : ConstantFeature);
         }
     }
+    flatten(slotTies, model.slotTieStart, model.slotTies);
+    flatten(cellTies, model.cellTieStart, model.cellTies);
 
-    // Letters of every text at every feature in use, and the alphabet.
+    // Letter codes: the bytes that occur at some feature in use.
     bool seen[256] = {};
-    size_t bytes = 0;
-    for (LengthClass& c : model.classes) {
-        const size_t n = c.textCount();
-        bytes += c.features.size() * n;
-        if (bytes > memoryLimit) return false;
-        c.letterOf.resize(c.features.size() * n);
-        for (size_t f = 0; f < c.features.size(); ++f)
-            for (size_t t = 0; t < n; ++t) {
-                const int64_t feature = c.features[f];
-                if (feature == ConstantFeature && !isConstant(*c.texts[t])) {
-                    c.letterOf[t * c.features.size() + f] = NoLetter;
-                    continue;
-                }
-                const uint8_t b = byteOf(*c.texts[t], feature);
-                seen[b] = true;
-                c.letterOf[t * c.features.size() + f] = b;  // a byte for now; coded below
+    for (LengthClass& c : model.classes)
+        for (const int64_t feature : c.features)
+            for (const std::string* text : c.texts) {
+                const int b = byteOf(*text, feature);
+                if (b >= 0) seen[b] = true;
             }
-    }
-    uint8_t code[256];
+    uint16_t code[256];
     for (int b = 0; b < 256; ++b)
         if (seen[b]) {
-            code[b] = uint8_t(model.letterByte.size());
+            code[b] = uint16_t(model.letterByte.size());
             model.letterByte.push_back(uint8_t(b));
         }
-    model.alphabet = model.letterByte.size();
-    if (model.alphabet > 64) return false;
-
-    // What the bitsets and the search state will take, before taking it.
-    const size_t a = model.alphabet;
-    for (size_t k = 0; k < slotCount; ++k) bytes += model.classes[model.classOf[k]].blocks * 8 * 3;
-    for (const LengthClass& c : model.classes) bytes += c.features.size() * (a + 1) * c.blocks * 8;
-    bytes += tieCount * a * 4 * 2;
-    if (bytes > memoryLimit) return false;
+    const size_t a = model.alphabet = model.letterByte.size();
+    const size_t words = model.maskWords = a <= 64 ? 1 : 4;
 
     for (LengthClass& c : model.classes) {
-        const size_t n = c.textCount();
-        c.withLetter.assign(c.features.size() * a * c.blocks, 0);
-        c.anyLetter.assign(c.features.size() * c.blocks, 0);
-        for (size_t f = 0; f < c.features.size(); ++f)
-            for (size_t t = 0; t < n; ++t) {
-                uint8_t& letter = c.letterOf[t * c.features.size() + f];
-                // A stored byte 0xff is a real byte unless the text had no letter here.
-                if (c.features[f] == ConstantFeature && !isConstant(*c.texts[t])) continue;
-                letter = code[letter];
-                c.withLetter[(f * a + letter) * c.blocks + t / 64] |= uint64_t(1) << (t % 64);
+        const size_t n = c.textCount(), features = c.featureCount();
+        c.letterOf.resize(features * n);
+        c.rowOf.assign(features * a, -1);
+        c.anyLetter.assign(features * c.blocks, 0);
+        c.lettersAt.assign(features * words, 0);
+        for (size_t t = 0; t < n; ++t)
+            for (size_t f = 0; f < features; ++f) {
+                const int b = byteOf(*c.texts[t], c.features[f]);
+                const uint16_t l = b < 0 ? NoLetter : code[b];
+                c.letterOf[t * features + f] = l;
+                if (l == NoLetter) continue;
                 c.anyLetter[f * c.blocks + t / 64] |= uint64_t(1) << (t % 64);
+                c.lettersAt[f * words + l / 64] |= uint64_t(1) << (l % 64);
             }
+        int32_t rows = 0;
+        for (size_t f = 0; f < features; ++f)
+            for (size_t l = 0; l < a; ++l)
+                if ((c.lettersAt[f * words + l / 64] >> (l % 64)) & 1) c.rowOf[f * a + l] = rows++;
+        c.withLetter.assign(size_t(rows) * c.blocks, 0);
+        for (size_t t = 0; t < n; ++t)
+            for (size_t f = 0; f < features; ++f) {
+                const uint16_t l = c.letterOf[t * features + f];
+                if (l == NoLetter) continue;
+                c.withLetter[size_t(c.rowOf[f * a + l]) * c.blocks + t / 64] |= uint64_t(1) << (t % 64);
+            }
+        const size_t togetherWords = features * a * features * words;
+        if (features > 1 && togetherWords <= MaxTogetherWords) {
+            c.together.assign(togetherWords, 0);
+            for (size_t t = 0; t < n; ++t)
+                for (size_t fi = 0; fi < features; ++fi) {
+                    const uint16_t li = c.letterOf[t * features + fi];
+                    if (li == NoLetter) continue;
+                    uint64_t* row = &c.together[(fi * a + li) * features * words];
+                    for (size_t fj = 0; fj < features; ++fj) {
+                        const uint16_t lj = c.letterOf[t * features + fj];
+                        if (lj != NoLetter) row[fj * words + lj / 64] |= uint64_t(1) << (lj % 64);
+                    }
+                }
+        }
     }
-    return true;
 }

@@ -10,6 +10,11 @@
 // keeps its word's last byte, and when it comes later every byte of its word
 // must equal the cell's letter, which is its word's "constant" byte (none
 // when the word's bytes differ).
+//
+// Letters are bytes.  The bytes that occur at the features in use get dense
+// codes 0 .. alphabet-1; the search keeps sets of codes in one 64-bit word
+// when there are at most 64 of them and in four otherwise (letter_mask.h).
+// The model is read-only once built, so several searches may share it.
 #pragma once
 
 #include <cstddef>
@@ -19,23 +24,35 @@
 
 // The feature "all bytes equal; this is the byte" of a word.
 constexpr int64_t ConstantFeature = -1;
-// Letter code of a word that has no value for a feature.
-constexpr uint8_t NoLetter = 0xff;
+// Letter code of a text that has no value for a feature.
+constexpr uint16_t NoLetter = 0xffff;
 
 // The candidates of one slot length.
 struct LengthClass {
-    int64_t length;                   // the byte length of every text here
+    int64_t length;                         // the byte length of every text here
     std::vector<const std::string*> texts;  // distinct texts, by first occurrence in Vocabulary
-    std::vector<uint32_t> entryStart;  // entries of text t: entries[entryStart[t] .. entryStart[t+1])
-    std::vector<uint32_t> entries;     // Vocabulary positions, ascending within each text
-    size_t blocks;                     // 64-bit words in a bitset over the texts
-    std::vector<int64_t> features;     // position of each feature in use, or ConstantFeature
-    std::vector<uint8_t> letterOf;     // [t * features + feature]: the text's letter code or NoLetter
-    std::vector<uint64_t> withLetter;  // [(feature * alphabet + letter) * blocks + b]: texts with it
-    std::vector<uint64_t> anyLetter;   // [feature * blocks + b]: texts that have some letter there
+    std::vector<uint32_t> entryStart;       // entries of text t: entries[entryStart[t] .. entryStart[t+1])
+    std::vector<uint32_t> entries;          // Vocabulary positions, ascending within each text
+    size_t blocks = 0;                      // 64-bit words in a bitset over the texts
+    std::vector<int64_t> features;          // position of each feature in use, or ConstantFeature
+    std::vector<uint16_t> letterOf;         // [t * features + f]: the text's letter code, or NoLetter
+    std::vector<int32_t> rowOf;             // [f * alphabet + code]: row of withLetter, -1 when no text has it
+    std::vector<uint64_t> withLetter;       // [row * blocks + b]: the texts with that letter at that feature
+    std::vector<uint64_t> anyLetter;        // [f * blocks + b]: texts that have some letter at f
+    std::vector<uint64_t> lettersAt;        // [f * maskWords]: the codes that occur at f
+    // [((fi * alphabet + code) * features + fj) * maskWords]: the codes at fj
+    // among the texts with that code at fi; empty when too large to keep.
+    std::vector<uint64_t> together;
 
     size_t textCount() const { return texts.size(); }
+    size_t featureCount() const { return features.size(); }
     size_t multiplicity(size_t t) const { return entryStart[t + 1] - entryStart[t]; }
+    uint16_t letter(size_t t, size_t f) const { return letterOf[t * features.size() + f]; }
+    // The texts with the code at feature f, or nullptr when there are none.
+    const uint64_t* row(size_t f, size_t code, size_t alphabet) const {
+        const int32_t r = rowOf[f * alphabet + code];
+        return r < 0 ? nullptr : &withLetter[size_t(r) * blocks];
+    }
 };
 
 // A tie between a slot's word and a cell's letter.
@@ -45,16 +62,27 @@ struct Tie {
 };
 
 struct LetterModel {
-    std::vector<LengthClass> classes;        // one per slot length in use
-    std::vector<uint32_t> classOf;           // each slot's class
-    std::vector<std::vector<Tie>> slotTies;  // per slot: its cells and features
-    std::vector<std::vector<Tie>> cellTies;  // per cell: its slots, in file order
-    std::vector<uint8_t> letterByte;         // byte of each letter code
-    size_t alphabet = 0;                     // number of letter codes, at most 64
+    std::vector<LengthClass> classes;  // one per slot length in use
+    std::vector<uint32_t> classOf;     // each slot's class
+    std::vector<uint32_t> slotTieStart;  // ties of slot s: slotTies[slotTieStart[s] .. slotTieStart[s+1])
+    std::vector<Tie> slotTies;           // per slot: its cells and features, in the slot's order
+    std::vector<uint32_t> cellTieStart;  // ties of cell c: cellTies[cellTieStart[c] .. cellTieStart[c+1])
+    std::vector<Tie> cellTies;           // per cell: its slots, in file order
+    std::vector<uint32_t> slotsOfClass;     // slots grouped by class
+    std::vector<uint32_t> classSlotStart;   // slots of class c: slotsOfClass[classSlotStart[c] .. [c+1])
+    std::vector<uint8_t> letterByte;   // byte of each letter code
+    size_t alphabet = 0;               // number of letter codes, at most 256
+    size_t maskWords = 1;              // 64-bit words in a letter set: 1, or 4 past 64 codes
+
+    size_t slotCount() const { return classOf.size(); }
+    size_t cellCount() const { return cellTieStart.empty() ? 0 : cellTieStart.size() - 1; }
+    const Tie* tiesBegin(uint32_t slot) const { return slotTies.data() + slotTieStart[slot]; }
+    const Tie* tiesEnd(uint32_t slot) const { return slotTies.data() + slotTieStart[slot + 1]; }
+    size_t tieCount(uint32_t slot) const { return slotTieStart[slot + 1] - slotTieStart[slot]; }
+    const Tie* cellBegin(uint32_t cell) const { return cellTies.data() + cellTieStart[cell]; }
+    const Tie* cellEnd(uint32_t cell) const { return cellTies.data() + cellTieStart[cell + 1]; }
 };
 
-// Builds the model of the loaded puzzle, or returns false when the puzzle is
-// beyond it: more than 64 distinct letters, too many slots for its slot
-// choice, or more memory than memoryLimit bytes.  Pre: every slot has at
-// least one word of its length.
-bool buildLetterModel(LetterModel& model, size_t memoryLimit);
+// Builds the model of the loaded puzzle.  Pre: every slot has at least one
+// word of its length.  Throws std::bad_alloc when memory runs out.
+void buildLetterModel(LetterModel& model);

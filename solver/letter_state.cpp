@@ -4,7 +4,9 @@
 // few live texts instead reads its texts' letters directly.
 #include "solver/letter_state.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -13,358 +15,527 @@ namespace {
 const uint64_t FewTexts = 8;
 
 int popcount(uint64_t x) { return __builtin_popcountll(x); }
-int lowestBit(uint64_t x) { return __builtin_ctzll(x); }
+size_t lowestBit(uint64_t x) { return size_t(__builtin_ctzll(x)); }
+constexpr uint64_t None64 = ~uint64_t(0);
 
 }  // namespace
 
-inline uint64_t LetterState::narrow(uint32_t slot, size_t b, uint64_t value) {
-    const size_t i = domStart_[slot] + b;
-    uint64_t& block = dom_[i];
-    if (block == value) return 0;
-    const uint64_t lost = popcount(block ^ value);
-    if (stamp_[i] != epoch_) {
-        trail_.emplace_back(&block, block);
-        stamp_[i] = epoch_;
-    }
-    block = value;
-    if (value == 0) {
-        uint64_t& o = occ_[occStart_[slot] + b / 64];
-        set(o, o & ~(uint64_t(1) << (b % 64)));
-        set(blocksLive_[slot], blocksLive_[slot] - 1);
-    }
-    return lost;
-}
+template <class Mask>
+LetterState<Mask>::LetterState(const LetterModel& model) : m_(model), slotCount_(model.slotCount()) {
+    const size_t slots = slotCount_, classes = m_.classes.size(), cells = m_.cellCount();
+    remStart_.assign(classes + 1, 0);
+    for (size_t c = 0; c < classes; ++c) remStart_[c + 1] = remStart_[c] + m_.classes[c].textCount();
 
-LetterState::LetterState(const LetterModel& model) : m_(model) {
-    const size_t slots = m_.classOf.size();
-    const size_t a = m_.alphabet;
-    domStart_.resize(slots + 1);
-    occStart_.resize(slots + 1);
-    tieStart_.resize(slots + 1);
-    classSlots_.resize(m_.classes.size());
-    for (size_t k = 0; k < slots; ++k) {
-        domStart_[k + 1] = domStart_[k] + m_.classes[m_.classOf[k]].blocks;
-        occStart_[k + 1] = occStart_[k] + (m_.classes[m_.classOf[k]].blocks + 63) / 64;
-        tieStart_[k + 1] = tieStart_[k] + m_.slotTies[k].size();
-        classSlots_[m_.classOf[k]].push_back(uint32_t(k));
+    dom_.resize(slots + classes);
+    storage_.resize(slots + classes);
+    occWords_.assign(slots + classes, 0);
+    size_.assign(slots + classes, 0);
+    blocksLive_.assign(slots + classes, 0);
+    touched_.assign(slots, 0);
+    rootCopy_.resize(slots + classes);
+    rootEpochOf_.assign(slots + classes, 0);
+    consulted_.assign(slots, 0);
+    exhaustStamp_.assign(classes, 0);
+    mask_.resize(cells * Mask::Words);
+    for (size_t cell = 0; cell < cells; ++cell) {
+        const Mask all = Mask::firstN(m_.alphabet);
+        std::memcpy(&mask_[cell * Mask::Words], all.w, sizeof all.w);
     }
-    remStart_.resize(m_.classes.size() + 1);
-    for (size_t c = 0; c < m_.classes.size(); ++c)
-        remStart_[c + 1] = remStart_[c] + m_.classes[c].textCount();
-
-    dom_.assign(domStart_[slots], 0);
-    stamp_.assign(domStart_[slots], 0);
-    size_.assign(slots, 0);
-    occ_.assign(occStart_[slots], 0);
-    blocksLive_.assign(slots, 0);
     value_.assign(slots, 0);
-    mask_.assign(m_.cellTies.size(), a == 64 ? ~uint64_t(0) : (uint64_t(1) << a) - 1);
+    holdEvent_.assign(slots, 0);
     remaining_.resize(remStart_.back());
-    for (size_t c = 0; c < m_.classes.size(); ++c)
-        for (size_t t = 0; t < m_.classes[c].textCount(); ++t)
-            remaining_[remStart_[c] + t] = m_.classes[c].multiplicity(t);
-    residue_.assign(tieStart_[slots] * a, 0);
+    lastNarrow_.assign(cells, None64);
+    lastHold_.assign(remStart_.back(), None64);
+    lastRemove_.assign(slots, None64);
+    lastExhaust_.assign(classes, None64);
+    residueOf_.assign(slots, nullptr);
     queued_.assign(slots, 0);
-    cellWeight.assign(m_.cellTies.size(), 1);
     open_ = slots;
+    store_.init(cells, slots);
 
-    // Every text of the right length, less those without a letter at some
-    // feature (a staying slot's word that must repeat one byte).
-    for (size_t k = 0; k < slots; ++k) {
-        const LengthClass& c = m_.classes[m_.classOf[k]];
-        uint64_t* d = &dom_[domStart_[k]];
-        for (size_t t = 0; t < c.textCount(); ++t) d[t / 64] |= uint64_t(1) << (t % 64);
-        for (const Tie& tie : m_.slotTies[k])
-            for (size_t b = 0; b < c.blocks; ++b) d[b] &= c.anyLetter[tie.feature * c.blocks + b];
-        uint64_t n = 0;
-        for (size_t b = 0; b < c.blocks; ++b)
-            if (d[b] != 0) {
-                n += popcount(d[b]);
-                occ_[occStart_[k] + b / 64] |= uint64_t(1) << (b % 64);
-                ++blocksLive_[k];
+    // Each class's texts with entries left: all of them.
+    for (size_t c = 0; c < classes; ++c) {
+        const LengthClass& lc = m_.classes[c];
+        const size_t d = slots + c, blocks = lc.blocks, occ = (blocks + 63) / 64;
+        storage_[d].reset(new uint64_t[blocks + occ + (blocks + 1) / 2]());
+        dom_[d].bits = storage_[d].get();
+        dom_[d].occ = dom_[d].bits + blocks;
+        dom_[d].stamp = reinterpret_cast<uint32_t*>(dom_[d].occ + occ);
+        occWords_[d] = occ;
+        for (size_t t = 0; t < lc.textCount(); ++t) dom_[d].bits[t / 64] |= uint64_t(1) << (t % 64);
+        for (size_t b = 0; b < blocks; ++b) dom_[d].occ[b / 64] |= uint64_t(1) << (b % 64);
+        size_[d] = lc.textCount();
+        blocksLive_[d] = blocks;
+        for (size_t t = 0; t < lc.textCount(); ++t) remaining_[remStart_[c] + t] = lc.multiplicity(t);
+    }
+
+    // A slot whose feature some texts lack (a staying slot whose word must
+    // repeat one byte) starts with a bitset of its own without them.
+    for (uint32_t k = 0; k < slots; ++k) {
+        const LengthClass& c = classOfSlot(k);
+        for (const Tie* tie = m_.tiesBegin(k); tie != m_.tiesEnd(k); ++tie) {
+            const uint64_t* any = &c.anyLetter[tie->feature * c.blocks];
+            bool all = true;
+            for (size_t t = 0; t < c.textCount() && all; t += 64) {
+                const uint64_t full = c.textCount() - t >= 64 ? ~uint64_t(0) : (uint64_t(1) << (c.textCount() - t)) - 1;
+                all = any[t / 64] == full;
             }
-        size_[k] = n;
-        if (n == 0) emptyAtStart_ = true;
-        queue_.push_back(uint32_t(k));
+            if (all) continue;
+            touch(k);
+            uint64_t lost = 0;
+            forEachBlock(k, [&](size_t b) { lost += narrow(k, b, dom_[k].bits[b] & any[b]); });
+            size_[k] -= lost;
+        }
+        if (size_[domainOf(k)] == 0 && !emptyAtStart_) {
+            emptyAtStart_ = true;
+            emptySlot_ = k;
+        }
+        if (touched_[k] && size_[k] == 1) singles_.push_back(k);
+        queue_.push_back(k);
         queued_[k] = 1;
-        if (n == 1) singles_.push_back(uint32_t(k));
+    }
+    trail_.clear();
+    changed_.clear();
+}
+
+template <class Mask>
+void LetterState<Mask>::setMask(uint32_t cell, const Mask& value) {
+    uint64_t* place = &mask_[size_t(cell) * Mask::Words];
+    for (size_t i = 0; i < Mask::Words; ++i)
+        if (place[i] != value.w[i]) set(place[i], value.w[i]);
+}
+
+template <class Mask>
+Mask LetterState<Mask>::rootLetters(uint32_t cell) const {
+    Mask m = letters(cell);
+    for (int64_t e = int64_t(lastNarrow_[cell]); e >= int64_t(rootEnd_); e = events_[size_t(e)].prev)
+        m |= events_[size_t(e)].removed;
+    return m;
+}
+
+template <class Mask>
+void LetterState<Mask>::newEpoch() {
+    if (++epoch_ == 0) {  // wrapped: no stamp may match by accident
+        for (size_t d = 0; d < dom_.size(); ++d)
+            if (dom_[d].stamp != nullptr) {
+                const size_t blocks = d < slotCount_ ? classOfSlot(uint32_t(d)).blocks
+                                                     : m_.classes[d - slotCount_].blocks;
+                std::fill(dom_[d].stamp, dom_[d].stamp + blocks, 0);
+            }
+        epoch_ = 1;
     }
 }
 
-void LetterState::backtrack(size_t mark) {
+template <class Mask>
+void LetterState<Mask>::newLevel() {
+    levelTrail_.push_back(trail_.size());
+    levelEvents_.push_back(events_.size());
+    newEpoch();
+}
+
+template <class Mask>
+void LetterState<Mask>::backtrackTo(size_t target) {
+    if (target >= level()) return;
+    const size_t mark = levelTrail_[target];
+    const uint64_t* sizes = size_.data();
+    const uint64_t* values = value_.data();
+    const uint64_t* touches = touched_.data();
     while (trail_.size() > mark) {
-        *trail_.back().first = trail_.back().second;
+        uint64_t* place = trail_.back().first;
+        *place = trail_.back().second;
         trail_.pop_back();
+        // The slot choice keeps an order over live counts and holds.
+        if (place >= sizes && place < sizes + slotCount_) changed_.push_back(uint32_t(place - sizes));
+        else if (place >= values && place < values + slotCount_) changed_.push_back(uint32_t(place - values));
+        else if (place >= touches && place < touches + slotCount_) changed_.push_back(uint32_t(place - touches));
     }
+    events_.resize(levelEvents_[target]);
+    watchHead_ = std::min(watchHead_, events_.size());
+    levelTrail_.resize(target);
+    levelEvents_.resize(target);
     newEpoch();
     for (uint32_t k : queue_) queued_[k] = 0;
     queue_.clear();
     singles_.clear();
 }
 
-void LetterState::enqueue(uint32_t slot) {
+template <class Mask>
+void LetterState<Mask>::saveRoot(size_t d, const uint64_t* bits) {
+    const size_t blocks = blocksOf(d);
+    if (!rootCopy_[d]) rootCopy_[d].reset(new uint64_t[blocks]);
+    std::memcpy(rootCopy_[d].get(), bits, blocks * sizeof(uint64_t));
+    rootEpochOf_[d] = rootEpoch_;
+}
+
+template <class Mask>
+void LetterState<Mask>::settleRoot() {
+    ++rootEpoch_;
+    trail_.clear();
+    if (trail_.capacity() > (size_t(1) << 20)) trail_.shrink_to_fit();
+    rootEnd_ = events_.size();
+}
+
+template <class Mask>
+void LetterState<Mask>::touch(uint32_t slot) {
+    if (touched_[slot]) return;
+    const LengthClass& c = classOfSlot(slot);
+    const size_t blocks = c.blocks, occ = (blocks + 63) / 64;
+    if (!storage_[slot]) {
+        const size_t ties = m_.tieCount(slot);
+        const size_t residue = blocks > 1 ? (ties * m_.alphabet + 1) / 2 : 0;
+        storage_[slot].reset(new uint64_t[blocks + occ + (blocks + 1) / 2 + residue]());
+        dom_[slot].bits = storage_[slot].get();
+        dom_[slot].occ = dom_[slot].bits + blocks;
+        dom_[slot].stamp = reinterpret_cast<uint32_t*>(dom_[slot].occ + occ);
+        if (residue != 0) residueOf_[slot] = dom_[slot].stamp + (blocks + 1) / 2 * 2;
+        occWords_[slot] = occ;
+    }
+    const size_t from = slotCount_ + m_.classOf[slot];
+    // Above the root, the slot had its class's texts at the root.
+    if (levelTrail_.empty()) rootEpochOf_[slot] = 0;
+    else saveRoot(slot, rootOf(from));
+    std::memcpy(dom_[slot].bits, dom_[from].bits, blocks * sizeof(uint64_t));
+    std::memcpy(dom_[slot].occ, dom_[from].occ, occ * sizeof(uint64_t));
+    std::fill(dom_[slot].stamp, dom_[slot].stamp + blocks, 0);
+    set(size_[slot], size_[from]);
+    set(blocksLive_[slot], blocksLive_[from]);
+    set(consulted_[slot], exhaustStamp_[m_.classOf[slot]]);
+    set(touched_[slot], 1);
+    changed_.push_back(slot);
+}
+
+template <class Mask>
+void LetterState<Mask>::enqueue(uint32_t slot) {
     if (!queued_[slot]) {
         queued_[slot] = 1;
         queue_.push_back(slot);
     }
 }
 
-uint32_t LetterState::nextLive(uint32_t slot, uint32_t t) const {
-    const LengthClass& c = m_.classes[m_.classOf[slot]];
-    if (t >= c.textCount()) return uint32_t(c.textCount());
-    const uint64_t* d = &dom_[domStart_[slot]];
-    const size_t b = t / 64;
-    const uint64_t here = d[b] & (~uint64_t(0) << (t % 64));
-    if (here != 0) return uint32_t(b * 64 + lowestBit(here));
-    // The next nonzero block after b, through the occupancy bits.
-    const size_t start = occStart_[slot], end = occStart_[slot + 1];
-    size_t i = start + (b + 1) / 64;
-    if (i >= end) return uint32_t(c.textCount());
-    uint64_t w = (b + 1) % 64 == 0 ? occ_[i] : occ_[i] & (~uint64_t(0) << ((b + 1) % 64));
-    while (w == 0) {
-        if (++i >= end) return uint32_t(c.textCount());
-        w = occ_[i];
+template <class Mask>
+inline uint64_t LetterState<Mask>::narrow(size_t d, size_t b, Block value) {
+    Domain& dom = dom_[d];
+    Block& block = dom.bits[b];
+    if (block == value) return 0;
+    const uint64_t lost = uint64_t(popcount(block ^ value));
+    keepRoot(d);
+    if (dom.stamp[b] != epoch_) {
+        trail_.emplace_back(&block, block);
+        dom.stamp[b] = epoch_;
     }
-    const size_t nb = (i - start) * 64 + lowestBit(w);
-    return uint32_t(nb * 64 + lowestBit(d[nb]));
+    block = value;
+    if (value == 0) {
+        uint64_t& o = dom.occ[b / 64];
+        set(o, o & ~(uint64_t(1) << (b % 64)));
+        set(blocksLive_[d], blocksLive_[d] - 1);
+    }
+    return lost;
 }
 
-bool LetterState::shrunk(uint32_t slot, uint64_t lost) {
-    if (lost == 0) return true;
+template <class Mask>
+Conflict LetterState<Mask>::shrunk(uint32_t slot, uint64_t lost) {
+    if (lost == 0) return {};
     set(size_[slot], size_[slot] - lost);
-    if (size_[slot] == 0) return false;
+    changed_.push_back(slot);
+    if (size_[slot] == 0) return {Conflict::EmptySlot, slot, 0};
     enqueue(slot);
     if (size_[slot] == 1 && value_[slot] == 0) singles_.push_back(slot);
-    return true;
+    return {};
 }
 
-bool LetterState::remove(uint32_t slot, uint32_t t) {
-    const uint64_t block = dom_[domStart_[slot] + t / 64];
-    const uint64_t bit = uint64_t(1) << (t % 64);
-    if (!(block & bit)) return true;
-    return shrunk(slot, narrow(slot, t / 64, block & ~bit));
-}
-
-bool LetterState::restrict(uint32_t slot, const std::vector<uint64_t>& keep) {
-    const uint64_t* d = &dom_[domStart_[slot]];
+template <class Mask>
+Conflict LetterState<Mask>::consult(uint32_t slot) {
+    const uint32_t cls = m_.classOf[slot];
+    if (!touched_[slot] || value_[slot] != 0 || consulted_[slot] == exhaustStamp_[cls]) return {};
+    set(consulted_[slot], exhaustStamp_[cls]);
+    const uint64_t* left = dom_[slotCount_ + cls].bits;
+    const uint64_t* bits = dom_[slot].bits;
     uint64_t lost = 0;
-    forEachBlock(slot, [&](size_t b) { lost += narrow(slot, b, d[b] & keep[b]); });
+    forEachBlock(slot, [&](size_t b) { lost += narrow(slot, b, bits[b] & left[b]); });
     return shrunk(slot, lost);
 }
 
-bool LetterState::assign(uint32_t slot, uint32_t t) {
-    const uint64_t* d = &dom_[domStart_[slot]];
+template <class Mask>
+bool LetterState<Mask>::isLive(uint32_t slot, uint32_t t) const {
+    if (value_[slot] != 0) return textOf(slot) == t;
+    const uint64_t bit = uint64_t(1) << (t % 64);
+    if (!(dom_[domainOf(slot)].bits[t / 64] & bit)) return false;
+    return (dom_[slotCount_ + m_.classOf[slot]].bits[t / 64] & bit) != 0;
+}
+
+template <class Mask>
+uint32_t LetterState<Mask>::nextLive(uint32_t slot, uint32_t t) const {
+    const LengthClass& c = classOfSlot(slot);
+    if (t >= c.textCount()) return uint32_t(c.textCount());
+    const size_t d = domainOf(slot);
+    const uint64_t* bits = dom_[d].bits;
+    const size_t b = t / 64;
+    const uint64_t here = bits[b] & (~uint64_t(0) << (t % 64));
+    if (here != 0) return uint32_t(b * 64 + lowestBit(here));
+    // The next nonzero block after b, through the occupancy bits.
+    const uint64_t* occ = dom_[d].occ;
+    const size_t end = occWords_[d];
+    size_t i = (b + 1) / 64;
+    if (i >= end) return uint32_t(c.textCount());
+    uint64_t w = (b + 1) % 64 == 0 ? occ[i] : occ[i] & (~uint64_t(0) << ((b + 1) % 64));
+    while (w == 0) {
+        if (++i >= end) return uint32_t(c.textCount());
+        w = occ[i];
+    }
+    const size_t nb = i * 64 + lowestBit(w);
+    return uint32_t(nb * 64 + lowestBit(bits[nb]));
+}
+
+template <class Mask>
+uint32_t LetterState<Mask>::pushEvent(const Event<Mask>& e) {
+    events_.push_back(e);
+    return uint32_t(events_.size() - 1);
+}
+
+template <class Mask>
+Conflict LetterState<Mask>::commit(uint32_t slot, uint32_t t, Why why) {
+    const uint32_t cls = m_.classOf[slot];
+    const size_t at = remStart_[cls] + t;
+    set(value_[slot], uint64_t(t) + 1);
+    set(holdEvent_[slot], events_.size());
+    Event<Mask> e{EventKind::Hold, why, uint32_t(level()), slot, t, 0, int64_t(lastHold_[at]), Mask()};
+    set(lastHold_[at], pushEvent(e));
+    set(open_, open_ - 1);
+    changed_.push_back(slot);
+    const uint64_t left = remaining_[at];
+    if (left == 0) return {Conflict::TooFewEntries, cls, t};
+    set(remaining_[at], left - 1);
+    if (left == 1) {
+        // Its last entry is taken: the class's set of texts loses it now,
+        // the slots that read their own bitsets when they next look.
+        const size_t d = slotCount_ + cls;
+        const uint64_t block = dom_[d].bits[t / 64];
+        set(size_[d], size_[d] - narrow(d, t / 64, block & ~(uint64_t(1) << (t % 64))));
+        set(exhaustStamp_[cls], nextStamp_++);
+        Event<Mask> x{EventKind::Exhaust, why, uint32_t(level()), cls, t, 0, int64_t(lastExhaust_[cls]), Mask()};
+        set(lastExhaust_[cls], pushEvent(x));
+    }
+    return {};
+}
+
+template <class Mask>
+Conflict LetterState<Mask>::decide(uint32_t slot, uint32_t t) {
+    touch(slot);
     const size_t b = t / 64;
     const uint64_t bit = uint64_t(1) << (t % 64);
-    if (!(d[b] & bit)) return false;
     forEachBlock(slot, [&](size_t i) { narrow(slot, i, i == b ? bit : 0); });
     if (size_[slot] != 1) set(size_[slot], 1);
     enqueue(slot);
-    return commit(slot, t);
+    return commit(slot, t, Why::Decision);
 }
 
-bool LetterState::commit(uint32_t slot, uint32_t t) {
-    set(value_[slot], uint64_t(t) + 1);
-    set(open_, open_ - 1);
-    if (!watches_.empty() && !watches_[slot].empty() && !wake(slot, t)) return false;
-    const uint32_t cls = m_.classOf[slot];
-    uint64_t& left = remaining_[remStart_[cls] + t];
-    if (left == 0) return false;
-    set(left, left - 1);
-    if (left > 0) return true;
-    // The last entry of this text is taken: no other open slot may have it.
-    for (uint32_t other : classSlots_[cls])
-        if (other != slot && value_[other] == 0 && !remove(other, t)) return false;
-    return true;
-}
-
-bool LetterState::dropLetters(uint32_t slot, uint32_t feature, uint64_t gone, uint64_t stay) {
-    const LengthClass& c = m_.classes[m_.classOf[slot]];
+template <class Mask>
+Conflict LetterState<Mask>::dropLetters(uint32_t slot, uint32_t feature, const Mask& gone, const Mask& stay) {
+    touch(slot);
+    const LengthClass& c = classOfSlot(slot);
     const size_t a = m_.alphabet;
-    const uint64_t* d = &dom_[domStart_[slot]];
+    const uint64_t* d = dom_[slot].bits;
     uint64_t lost = 0;
     // Texts with a gone letter are those without a staying one: OR whichever
     // set of rows is shorter.
-    const bool byStay = popcount(stay) < popcount(gone);
-    const uint64_t rows = byStay ? stay : gone;
-    const uint64_t* base = &c.withLetter[feature * a * c.blocks];
+    const bool byStay = stay.count() < gone.count();
+    const uint64_t* rows[Mask::Bits];
+    size_t n = 0;
+    (byStay ? stay : gone).forEach([&](size_t l) {
+        const uint64_t* r = c.row(feature, l, a);
+        if (r != nullptr) rows[n++] = r;
+    });
     forEachBlock(slot, [&](size_t b) {
         uint64_t hit = 0;
-        for (uint64_t l = rows; l != 0; l &= l - 1) hit |= base[lowestBit(l) * c.blocks + b];
+        for (size_t i = 0; i < n; ++i) hit |= rows[i][b];
         lost += narrow(slot, b, byStay ? d[b] & hit : d[b] & ~hit);
     });
     return shrunk(slot, lost);
 }
 
-bool LetterState::revise(uint32_t slot) {
-    const LengthClass& c = m_.classes[m_.classOf[slot]];
-    const std::vector<Tie>& ties = m_.slotTies[slot];
+template <class Mask>
+Conflict LetterState<Mask>::takeLetters(uint32_t cell, const Mask& gone, Why why, uint32_t source,
+                                        uint32_t text, int64_t except) {
+    const Mask before = letters(cell);
+    const Mask after = before.without(gone);
+    Event<Mask> e{EventKind::Narrow, why, uint32_t(level()), cell, text, source, int64_t(lastNarrow_[cell]),
+                  before & gone};
+    set(lastNarrow_[cell], pushEvent(e));
+    setMask(cell, after);
+    for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back) {
+        if (int64_t(back->other) == except) continue;
+        const Conflict r = dropLetters(back->other, back->feature, gone, after);
+        if (r) return r;
+    }
+    return {};
+}
+
+template <class Mask>
+Conflict LetterState<Mask>::narrowCell(uint32_t cell, const Mask& keep, uint32_t clause) {
+    const Mask before = letters(cell);
+    const Mask after = before & keep;
+    if (after == before) return {};
+    if (after.empty()) return {Conflict::FalseClause, clause, 0};
+    return takeLetters(cell, before.without(keep), Why::Clause, clause, 0, -1);
+}
+
+template <class Mask>
+Conflict LetterState<Mask>::removeText(uint32_t slot, uint32_t t, uint32_t clause) {
+    if (value_[slot] != 0) {
+        if (textOf(slot) == t) return {Conflict::FalseClause, clause, 0};
+        return {};
+    }
+    touch(slot);
+    const uint64_t block = dom_[slot].bits[t / 64];
+    const uint64_t bit = uint64_t(1) << (t % 64);
+    if (!(block & bit)) return {};
+    Event<Mask> e{EventKind::Remove, Why::Clause, uint32_t(level()), slot, t, clause, int64_t(lastRemove_[slot]),
+                  Mask()};
+    set(lastRemove_[slot], pushEvent(e));
+    return shrunk(slot, narrow(slot, t / 64, block & ~bit));
+}
+
+template <class Mask>
+Conflict LetterState<Mask>::revise(uint32_t slot) {
+    const Conflict looked = consult(slot);
+    if (looked) return looked;
+    const LengthClass& c = classOfSlot(slot);
+    const Tie* ties = m_.tiesBegin(slot);
+    const size_t tieCount = m_.tieCount(slot);
     const size_t a = m_.alphabet;
-    const uint64_t* d = &dom_[domStart_[slot]];
+    const size_t dom = domainOf(slot);
+    const uint64_t* d = dom_[dom].bits;
+    if (size_[dom] == 0) return {Conflict::EmptySlot, slot, 0};
     // Reading every live text costs its letters; scanning bitsets costs a
     // pass over the blocks for each letter that has lost its support.
-    const bool few = size_[slot] <= FewTexts * blocksLive_[slot];
+    const bool few = size_[dom] <= FewTexts * blocksLive_[dom];
     if (few) {
-        scratch_.assign(ties.size(), 0);
-        const size_t features = c.features.size();
-        forEachBlock(slot, [&](size_t b) {
+        scratch_.assign(tieCount, Mask());
+        const size_t features = c.featureCount();
+        forEachBlock(dom, [&](size_t b) {
             for (uint64_t w = d[b]; w != 0; w &= w - 1) {
-                const uint8_t* letters = &c.letterOf[(b * 64 + lowestBit(w)) * features];
-                for (size_t i = 0; i < ties.size(); ++i)
-                    scratch_[i] |= uint64_t(1) << letters[ties[i].feature];
+                const uint16_t* letters = &c.letterOf[(b * 64 + lowestBit(w)) * features];
+                for (size_t i = 0; i < tieCount; ++i) scratch_[i].set(letters[ties[i].feature]);
             }
         });
     }
-    for (size_t i = 0; i < ties.size(); ++i) {
+    uint32_t* residue = dom == slot ? residueOf_[slot] : nullptr;
+    for (size_t i = 0; i < tieCount; ++i) {
         const Tie& tie = ties[i];
-        const uint64_t before = mask_[tie.other];
+        const Mask before = letters(tie.other);
         // A cell down to one letter keeps it: every live text shows it there.
-        if ((before & (before - 1)) == 0) continue;
-        uint64_t supported = 0;
+        if (before.isSingle()) continue;
+        Mask supported;
         if (few) {
             supported = scratch_[i] & before;
         } else {
-            uint32_t* hint = &residue_[(tieStart_[slot] + i) * a];
-            for (uint64_t l = before; l != 0; l &= l - 1) {
-                const int letter = lowestBit(l);
-                const uint64_t* rows = &c.withLetter[(tie.feature * a + letter) * c.blocks];
-                const uint32_t h = hint[letter];
-                if (d[h] & rows[h]) {
-                    supported |= uint64_t(1) << letter;
-                    continue;
+            uint32_t* hint = residue != nullptr ? residue + i * a : nullptr;
+            const uint64_t* occ = dom_[dom].occ;
+            const size_t occEnd = occWords_[dom];
+            before.forEach([&](size_t letter) {
+                const uint64_t* rows = c.row(tie.feature, letter, a);
+                if (rows == nullptr) return;
+                if (hint != nullptr && (d[hint[letter]] & rows[hint[letter]])) {
+                    supported.set(letter);
+                    return;
                 }
-                const size_t start = occStart_[slot], end = occStart_[slot + 1];
-                bool found = false;
-                for (size_t o = start; o < end && !found; ++o)
-                    for (uint64_t w = occ_[o]; w != 0; w &= w - 1) {
-                        const size_t b = (o - start) * 64 + lowestBit(w);
+                for (size_t o = 0; o < occEnd; ++o)
+                    for (uint64_t w = occ[o]; w != 0; w &= w - 1) {
+                        const size_t b = o * 64 + lowestBit(w);
                         if (d[b] & rows[b]) {
-                            hint[letter] = uint32_t(b);
-                            supported |= uint64_t(1) << letter;
-                            found = true;
-                            break;
+                            if (hint != nullptr) hint[letter] = uint32_t(b);
+                            supported.set(letter);
+                            return;
                         }
                     }
-            }
+            });
         }
         if (supported == before) continue;
-        if (supported == 0) {
-            ++cellWeight[tie.other];
-            return false;
-        }
-        set(mask_[tie.other], supported);
-        const uint64_t gone = before & ~supported;
-        for (const Tie& back : m_.cellTies[tie.other])
-            if (back.other != slot && !dropLetters(back.other, back.feature, gone, supported)) {
-                ++cellWeight[tie.other];
-                return false;
-            }
+        if (supported.empty()) return {Conflict::EmptySlot, slot, 0};
+        const Conflict r = takeLetters(tie.other, before.without(supported), Why::Support, slot, uint32_t(i), slot);
+        if (r) return r;
     }
-    return true;
+    return {};
 }
 
-void LetterState::addNogood(const std::vector<std::pair<uint32_t, uint32_t>>& decisions) {
-    if (watches_.empty()) watches_.resize(value_.size());
-    const uint32_t id = uint32_t(nogoods_.size());
-    nogoods_.push_back(decisions);
-    watches_[decisions[0].first].emplace_back(decisions[0].second, id);
-    watches_[decisions[1].first].emplace_back(decisions[1].second, id);
-}
-
-void LetterState::clearNogoods() {
-    nogoods_.clear();
-    watches_.clear();
-}
-
-bool LetterState::wake(uint32_t slot, uint32_t t) {
-    std::vector<std::pair<uint32_t, uint32_t>>& list = watches_[slot];
-    for (size_t w = 0; w < list.size();) {
-        if (list[w].first != t) {
-            ++w;
-            continue;
-        }
-        std::vector<std::pair<uint32_t, uint32_t>>& nogood = nogoods_[list[w].second];
-        if (nogood[0] != std::make_pair(slot, t)) std::swap(nogood[0], nogood[1]);
-        // nogood[0] now holds; watch another decision that does not.
-        bool moved = false;
-        for (size_t i = 2; i < nogood.size(); ++i)
-            if (value_[nogood[i].first] != uint64_t(nogood[i].second) + 1) {
-                const uint32_t id = list[w].second;
-                std::swap(nogood[0], nogood[i]);
-                watches_[nogood[0].first].emplace_back(nogood[0].second, id);
-                list[w] = list.back();
-                list.pop_back();
-                moved = true;
-                break;
-            }
-        if (moved) continue;
-        // All but nogood[1] hold, so it must not.
-        const std::pair<uint32_t, uint32_t> last = nogood[1];
-        ++w;
-        if (value_[last.first] == uint64_t(last.second) + 1) return false;
-        if (!remove(last.first, last.second)) return false;
-    }
-    return true;
-}
-
-uint32_t LetterState::roomiestText(uint32_t slot) {
-    const LengthClass& c = m_.classes[m_.classOf[slot]];
-    const std::vector<Tie>& ties = m_.slotTies[slot];
+template <class Mask>
+uint32_t LetterState<Mask>::roomiestText(uint32_t slot) {
+    const LengthClass& c = classOfSlot(slot);
+    const Tie* ties = m_.tiesBegin(slot);
+    const size_t tieCount = m_.tieCount(slot);
     const size_t a = m_.alphabet;
-    room_.assign(ties.size() * a, 0.0);
-    for (size_t i = 0; i < ties.size(); ++i) {
+    room_.assign(tieCount * a, 0.0);
+    for (size_t i = 0; i < tieCount; ++i) {
         const uint32_t cell = ties[i].other;
-        for (const Tie& back : m_.cellTies[cell]) {
-            if (back.other == slot) continue;
-            const LengthClass& oc = m_.classes[m_.classOf[back.other]];
-            const uint64_t* d = &dom_[domStart_[back.other]];
-            const uint64_t* base = &oc.withLetter[back.feature * a * oc.blocks];
-            for (uint64_t l = mask_[cell]; l != 0; l &= l - 1) {
-                const int letter = lowestBit(l);
-                const uint64_t* row = base + size_t(letter) * oc.blocks;
+        for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back) {
+            if (back->other == slot) continue;
+            const LengthClass& oc = classOfSlot(back->other);
+            const size_t od = domainOf(back->other);
+            const uint64_t* d = dom_[od].bits;
+            letters(cell).forEach([&](size_t letter) {
+                const uint64_t* row = oc.row(back->feature, letter, a);
                 uint64_t n = 0;
-                forEachBlock(back.other, [&](size_t b) { n += popcount(d[b] & row[b]); });
-                room_[i * a + size_t(letter)] += n == 0 ? -1e9 : std::log(double(n));
-            }
+                if (row != nullptr) forEachBlock(od, [&](size_t b) { n += uint64_t(popcount(d[b] & row[b])); });
+                room_[i * a + letter] += n == 0 ? -1e9 : std::log(double(n));
+            });
         }
     }
-    const uint64_t* d = &dom_[domStart_[slot]];
-    const size_t features = c.features.size();
-    uint32_t best = 0;
+    const size_t dom = domainOf(slot);
+    const uint64_t* d = dom_[dom].bits;
+    const uint64_t* left = dom_[slotCount_ + m_.classOf[slot]].bits;
+    const size_t features = c.featureCount();
+    const size_t first = remStart_[m_.classOf[slot]];
+    // Where the text's next free entry stands: of texts with equal room,
+    // the one met first in vocabulary order, as the driver would take it.
+    const auto place = [&](uint32_t t) {
+        return c.entries[c.entryStart[t] + c.multiplicity(t) - remaining_[first + t]];
+    };
+    uint32_t best = uint32_t(c.textCount()), bestPlace = 0;
     double bestRoom = 0;
-    bool any = false;
-    forEachBlock(slot, [&](size_t b) {
-        for (uint64_t w = d[b]; w != 0; w &= w - 1) {
+    forEachBlock(dom, [&](size_t b) {
+        for (uint64_t w = d[b] & left[b]; w != 0; w &= w - 1) {
             const uint32_t t = uint32_t(b * 64 + lowestBit(w));
-            const uint8_t* letters = &c.letterOf[size_t(t) * features];
+            const uint16_t* letters = &c.letterOf[size_t(t) * features];
             double room = 0;
-            for (size_t i = 0; i < ties.size(); ++i) room += room_[i * a + letters[ties[i].feature]];
-            if (!any || room > bestRoom) {
-                any = true;
+            for (size_t i = 0; i < tieCount; ++i) room += room_[i * a + letters[ties[i].feature]];
+            if (best == c.textCount() || room > bestRoom || (room == bestRoom && place(t) < bestPlace)) {
                 best = t;
                 bestRoom = room;
+                bestPlace = place(t);
             }
         }
     });
     return best;
 }
 
-bool LetterState::propagate() {
+template <class Mask>
+Conflict LetterState<Mask>::propagate() {
+    Conflict r;
+    if (emptyAtStart_) r = {Conflict::EmptySlot, emptySlot_, 0};
     size_t head = 0;
-    bool ok = !emptyAtStart_;
-    while (ok) {
-        while (ok && !singles_.empty()) {
+    while (!r) {
+        if (watchHead_ < events_.size()) {
+            const Event<Mask>& e = events_[watchHead_++];
+            if (e.kind == EventKind::Narrow) r = store_.onNarrow(*this, e.var, e.removed);
+            else if (e.kind == EventKind::Hold) r = store_.onHold(*this, e.var, e.text);
+            continue;
+        }
+        if (!singles_.empty()) {
             const uint32_t k = singles_.back();
             singles_.pop_back();
-            if (value_[k] == 0 && size_[k] == 1) ok = commit(k, nextLive(k, 0));
+            if (value_[k] == 0 && touched_[k] && size_[k] == 1) r = commit(k, nextLive(k, 0), Why::Single);
+            continue;
         }
-        if (!ok || head == queue_.size()) break;
+        if (head == queue_.size()) break;
         const uint32_t k = queue_[head++];
         queued_[k] = 0;
-        ok = revise(k);
+        r = revise(k);
     }
     for (size_t i = head; i < queue_.size(); ++i) queued_[queue_[i]] = 0;
     queue_.clear();
     singles_.clear();
-    return ok;
+    return r;
 }
+
+template class LetterState<Mask64>;
+template class LetterState<Mask256>;

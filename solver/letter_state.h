@@ -1,145 +1,266 @@
 // The changing state of the fast search over the letter model: each slot's
-// live texts (a bitset), each cell's live letters (a mask), which slots are
-// decided, and how many entries of each text are still unused.
+// live texts (a bitset), each cell's live letters (a mask), which slots hold
+// a text, how many entries of each text are still unused, and the learned
+// nogoods.  One state lives for the whole run: the slots the driver has
+// fixed and their consequences are its root level, and each question
+// searches above it.
 //
 // Every change records the old value on one trail (set(), or narrow() for a
 // bitset block, which records a block once between two marks), so
-// backtrack() is one loop in reverse and the only thing that undoes.
+// backtrackTo() is one loop in reverse and the only thing that undoes.
+// Every change that conflict analysis may have to explain is also an event:
+// a cell losing letters, a slot holding a text, a text taken from a slot
+// by a nogood, a text's last entry taken.  Events name their cause but not
+// its details; the explanation is worked out only when a conflict asks
+// (explanation.h), so propagation pays nothing for learning.
+//
 // propagate() makes the state arc consistent between slots and cells: every
 // live letter of a cell is the feature of some live text of each slot tied
-// to it, and every live text of a slot shows live letters at all its cells.
+// to it, and every live text of a touched slot shows live letters at all its
+// cells.  A slot none of whose cells has lost a letter is untouched: it owns
+// no bitset and reads its class's set of texts with entries left.  Texts
+// whose last entry is taken leave that class set at once, and a touched slot
+// drops them the next time it is revised.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "solver/letter_mask.h"
 #include "solver/letter_model.h"
+#include "solver/nogood_store.h"
 
+// What made an event happen.
+enum class Why : uint8_t {
+    Root,      // the puzzle itself, before any search
+    Support,   // a cell letter no live text of a slot shows there
+    Clause,    // a nogood with every other fact false
+    Decision,  // a choice of the search or the driver
+    Single,    // a slot with one live text left
+};
+
+enum class EventKind : uint8_t {
+    Narrow,   // a cell lost letters
+    Hold,     // a slot holds a text
+    Remove,   // a nogood took a text from a slot
+    Exhaust,  // a text's last entry was taken
+};
+
+template <class Mask>
+struct Event {
+    EventKind kind;   // what changed
+    Why why;          // why it changed
+    uint32_t level;   // the decision level it happened at
+    uint32_t var;     // Narrow: the cell; Hold, Remove: the slot; Exhaust: the class
+    uint32_t text;    // Hold, Remove, Exhaust: the text; Narrow by Support: the tie's index in its slot
+    uint32_t source;  // Narrow by Support: the slot; by Clause: the nogood
+    int64_t prev;     // the chain's previous event (same cell, slot, text or class), or -1
+    Mask removed;     // Narrow: the letters taken from the cell
+};
+
+// A dead end found by propagation.
+struct Conflict {
+    enum Kind : uint8_t {
+        None,
+        EmptySlot,      // a slot has no live text left
+        FalseClause,    // every fact of a nogood is false
+        TooFewEntries,  // more slots hold a text than it has entries
+    };
+    Kind kind = None;
+    uint32_t a = 0;  // EmptySlot: the slot; FalseClause: the nogood; TooFewEntries: the class
+    uint32_t b = 0;  // TooFewEntries: the text
+    explicit operator bool() const { return kind != None; }
+};
+
+template <class Mask>
 class LetterState {
 public:
     explicit LetterState(const LetterModel& model);
+    LetterState(const LetterState&) = delete;
+    LetterState& operator=(const LetterState&) = delete;
 
-    // A point to come back to with backtrack().
-    size_t mark() {
-        newEpoch();
-        return trail_.size();
-    }
-    // Restores every value set since the mark.  Pre: the mark was taken
-    // after the last settle() and no backtrack has gone below it.
-    void backtrack(size_t mark);
-    // Makes the present state the one nothing goes back beyond, dropping the
-    // trail.  Pre: no mark taken before is used again.
-    void settle() {
-        trail_.clear();
-        trail_.shrink_to_fit();
-    }
+    const LetterModel& model() const { return m_; }
 
-    // Decides the slot: its only text is t.  False when that wipes something
-    // out; the state must then be backtracked.  Propagation is left to
-    // propagate().
-    bool assign(uint32_t slot, uint32_t t);
-    // Takes text t from the slot's live texts; false on a wipe-out.
-    bool remove(uint32_t slot, uint32_t t);
-    // Keeps only the slot's texts whose bit is set in keep (one bit per
-    // text of its class); false on a wipe-out.
-    bool restrict(uint32_t slot, const std::vector<uint64_t>& keep);
-    // Runs the queued revisions to a fixpoint; false on a wipe-out.
-    bool propagate();
+    // Decision levels.  Level 0 is the root: what holds for the rest of the run.
+    size_t level() const { return levelTrail_.size(); }
+    void newLevel();
+    // Restores everything changed above the level.  Pre: level <= level().
+    void backtrackTo(size_t level);
+    // Makes the root final: its changes need no undo.  Pre: level() == 0.
+    void settleRoot();
 
-    // Learns that the decisions (slot, text) must not all hold.  Pre: none
-    // holds yet and there are at least two.  The store lasts until
-    // clearNogoods(); backtracking keeps it.
-    void addNogood(const std::vector<std::pair<uint32_t, uint32_t>>& decisions);
-    void clearNogoods();
+    // The slot takes text t as a decision (at a new level for the search,
+    // or at the root for the driver).  Pre: slot open, t live in it.
+    // Propagation is left to propagate().
+    Conflict decide(uint32_t slot, uint32_t t);
+    // Runs every queued consequence to a fixpoint.
+    Conflict propagate();
 
-    uint64_t letters(uint32_t cell) const { return mask_[cell]; }
-    // The live text of an open slot that leaves its crossing slots the most
-    // live texts, by the product of their counts; ties go to the lower text.
-    uint32_t roomiestText(uint32_t slot);
+    // For the nogood store: the cell keeps only the letters in keep, because
+    // of nogood `clause`.  Returns a conflict when that leaves it none.
+    Conflict narrowCell(uint32_t cell, const Mask& keep, uint32_t clause);
+    // For the nogood store: nogood `clause` takes text t from the open slot.
+    Conflict removeText(uint32_t slot, uint32_t t, uint32_t clause);
 
+    Mask letters(uint32_t cell) const { return Mask::load(&mask_[size_t(cell) * Mask::Words]); }
+    // The cell's live letters at the root.
+    Mask rootLetters(uint32_t cell) const;
     bool decided(uint32_t slot) const { return value_[slot] != 0; }
     // Pre: decided(slot).
     uint32_t textOf(uint32_t slot) const { return uint32_t(value_[slot] - 1); }
-    uint64_t liveCount(uint32_t slot) const { return size_[slot]; }
+    // Pre: decided(slot).  The event of its Hold.
+    size_t holdEvent(uint32_t slot) const { return size_t(holdEvent_[slot]); }
+    uint64_t liveCount(uint32_t slot) const { return size_[domainOf(slot)]; }
+    bool touched(uint32_t slot) const { return touched_[slot] != 0; }
+    // Whether text t is live in the slot and has an entry left.
+    bool isLive(uint32_t slot, uint32_t t) const;
+    // Whether the slot holds t or still has it in its bitset (whose texts
+    // without an entry left go only when it next looks).
+    bool mayHold(uint32_t slot, uint32_t t) const {
+        if (value_[slot] != 0) return textOf(slot) == t;
+        return (dom_[domainOf(slot)].bits[t / 64] >> (t % 64)) & 1;
+    }
     // The first live text of the slot at or after t, or the class's text count.
     uint32_t nextLive(uint32_t slot, uint32_t t) const;
+    // Entries of the class's text t not yet held by a slot.
+    uint64_t entriesLeft(uint32_t cls, uint32_t t) const { return remaining_[remStart_[cls] + t]; }
+    // The live text of an open slot that leaves its crossing slots the most
+    // live texts, by the product of their counts; of equal ones, the text
+    // whose next free entry comes first in the vocabulary.
+    uint32_t roomiestText(uint32_t slot);
     uint64_t openSlots() const { return open_; }
 
-    size_t slotCount() const { return value_.size(); }
-    // How often each cell was where a wipe-out happened: weighs the slot choice.
-    std::vector<uint64_t> cellWeight;
-    const std::vector<Tie>& tiesOf(uint32_t slot) const { return m_.slotTies[slot]; }
+    // The slot's live texts as they stood at the root (its bitset or its
+    // class's, over the class's blocks).
+    const uint64_t* rootBits(uint32_t slot) const { return rootOf(domainOf(slot)); }
+    // The class's texts with entries left at the root.
+    const uint64_t* rootLeft(uint32_t cls) const { return rootOf(slotCount_ + cls); }
+
+    // Events, oldest first, and where the root's end.
+    const std::vector<Event<Mask>>& events() const { return events_; }
+    size_t rootEnd() const { return rootEnd_; }
+    // The latest event of each chain, or -1.
+    int64_t lastNarrow(uint32_t cell) const { return int64_t(lastNarrow_[cell]); }
+    int64_t lastHold(uint32_t cls, uint32_t t) const { return int64_t(lastHold_[remStart_[cls] + t]); }
+    int64_t lastRemove(uint32_t slot) const { return int64_t(lastRemove_[slot]); }
+    int64_t lastExhaust(uint32_t cls) const { return int64_t(lastExhaust_[cls]); }
+
+    NogoodStore<Mask>& nogoods() { return store_; }
+    const NogoodStore<Mask>& nogoods() const { return store_; }
+
+    // Slots whose live count, hold or touch may have changed since the
+    // list was last emptied: the slot choice keeps its order from them.
+    std::vector<uint32_t>& changedSlots() { return changed_; }
 
 private:
+    using Block = uint64_t;
+
+    // One bitset of texts: a slot's own, or a class's texts with entries left.
+    struct Domain {
+        Block* bits = nullptr;    // the live texts
+        Block* occ = nullptr;     // one bit per block of bits: nonzero
+        uint32_t* stamp = nullptr;  // per block: the epoch its old value was recorded in
+    };
+
     void set(uint64_t& place, uint64_t value) {
         trail_.emplace_back(&place, place);
         place = value;
     }
+    void setMask(uint32_t cell, const Mask& value);
     // Starts a stretch in which a bitset block's old value is recorded only
     // at its first change: a block changes many times between two marks,
     // and only its value at the mark is needed to come back.
-    void newEpoch() {
-        if (++epoch_ == 0) {  // wrapped: no stamp may match by accident
-            std::fill(stamp_.begin(), stamp_.end(), 0);
-            epoch_ = 1;
-        }
+    void newEpoch();
+    size_t domainOf(uint32_t slot) const { return touched_[slot] ? slot : slotCount_ + m_.classOf[slot]; }
+    size_t blocksOf(size_t d) const {
+        return d < slotCount_ ? m_.classes[m_.classOf[d]].blocks : m_.classes[d - slotCount_].blocks;
     }
+    const uint64_t* rootOf(size_t d) const {
+        return rootEpochOf_[d] == rootEpoch_ ? rootCopy_[d].get() : dom_[d].bits;
+    }
+    // Keeps domain d's bitset as the root has it before it changes above
+    // the root for the first time since the root last grew.
+    void keepRoot(size_t d) {
+        if (levelTrail_.empty()) rootEpochOf_[d] = 0;  // at the root, the bitset is the root's
+        else if (rootEpochOf_[d] != rootEpoch_) saveRoot(d, dom_[d].bits);
+    }
+    void saveRoot(size_t d, const uint64_t* bits);
+    const LengthClass& classOfSlot(uint32_t slot) const { return m_.classes[m_.classOf[slot]]; }
+    // Gives the slot a bitset of its own, a copy of its class's.
+    void touch(uint32_t slot);
     void enqueue(uint32_t slot);
-    // Narrows the masks of the slot's cells to what its live texts support.
-    bool revise(uint32_t slot);
-    // Drops the slot's texts that show one of the gone letters at the
-    // feature; stay holds the letters that remain (the rest of the alphabet
-    // never occurs among its live texts there).
-    bool dropLetters(uint32_t slot, uint32_t feature, uint64_t gone, uint64_t stay);
+    // Sets block b of domain d to a value no larger; returns the texts lost.
+    uint64_t narrow(size_t d, size_t b, Block value);
     // Bookkeeping after the slot's bitset lost `lost` texts.
-    bool shrunk(uint32_t slot, uint64_t lost);
-    // Sets block b of the slot's bitset to a value no larger, keeping the
-    // occupancy right; returns the texts lost.
-    uint64_t narrow(uint32_t slot, size_t b, uint64_t value);
-    // Calls f(b) for each nonzero block b of the slot's bitset, in order;
-    // f may narrow the block it is given.
+    Conflict shrunk(uint32_t slot, uint64_t lost);
+    // Drops the texts whose last entry is gone since the slot last looked.
+    Conflict consult(uint32_t slot);
+    // Narrows the masks of the slot's cells to what its live texts support.
+    Conflict revise(uint32_t slot);
+    // Drops the slot's texts that show one of the gone letters at the
+    // feature; stay holds the letters that remain.
+    Conflict dropLetters(uint32_t slot, uint32_t feature, const Mask& gone, const Mask& stay);
+    // Takes letters from a cell as event `why`, then from the texts of the
+    // cell's other slots (all of them when except is -1).
+    Conflict takeLetters(uint32_t cell, const Mask& gone, Why why, uint32_t source, uint32_t text,
+                         int64_t except);
+    // Records that the slot holds t, and counts the entry.
+    Conflict commit(uint32_t slot, uint32_t t, Why why);
+    uint32_t pushEvent(const Event<Mask>& e);
+    // Calls f(b) for each nonzero block b of domain d, in order; f may narrow it.
     template <class F>
-    void forEachBlock(uint32_t slot, F f) const {
-        const size_t start = occStart_[slot], end = occStart_[slot + 1];
-        for (size_t i = start; i < end; ++i)
-            for (uint64_t w = occ_[i]; w != 0; w &= w - 1) f((i - start) * 64 + size_t(__builtin_ctzll(w)));
+    void forEachBlock(size_t d, F f) const {
+        const Domain& dom = dom_[d];
+        const size_t words = occWords_[d];
+        for (size_t i = 0; i < words; ++i)
+            for (uint64_t w = dom.occ[i]; w != 0; w &= w - 1) f(i * 64 + size_t(__builtin_ctzll(w)));
     }
-    // Records the decision of a slot whose one live text is t.
-    bool commit(uint32_t slot, uint32_t t);
 
-    const LetterModel& m_;                  // the fixed facts
-    std::vector<size_t> domStart_;          // first block of each slot's bitset in dom_
-    std::vector<size_t> tieStart_;          // first tie of each slot, numbered over all slots
-    std::vector<size_t> remStart_;          // first text of each class in remaining_
-    std::vector<std::vector<uint32_t>> classSlots_;  // slots of each class
+    const LetterModel& m_;     // the fixed facts
+    size_t slotCount_;         // slots; domains slotCount_ + c are the classes'
+    std::vector<size_t> remStart_;   // first text of each class in the per-text arrays
 
-    std::vector<uint64_t> dom_;        // live texts of every slot, as bitsets
-    std::vector<uint64_t> size_;       // live text count of each slot
-    std::vector<size_t> occStart_;     // first word of each slot's occupancy bitset in occ_
-    std::vector<uint64_t> occ_;        // per slot, one bit per block of its bitset: nonzero
-    std::vector<uint64_t> blocksLive_; // nonzero blocks of each slot's bitset
-    std::vector<uint64_t> mask_;       // live letters of each cell
-    std::vector<uint64_t> value_;      // 0 while a slot is open, else its text + 1
-    std::vector<uint64_t> remaining_;  // unused entries of each text of each class
-    uint64_t open_ = 0;                // slots not yet decided
-    bool emptyAtStart_ = false;        // some slot had no text at all: nothing is consistent
+    std::vector<Domain> dom_;               // per domain: its bitset, when it has one
+    std::vector<std::unique_ptr<uint64_t[]>> storage_;  // per domain: what dom_ points into
+    std::vector<size_t> occWords_;          // per domain: words of its occupancy bits
+    std::vector<uint64_t> size_;            // per domain: live text count
+    std::vector<uint64_t> blocksLive_;      // per domain: nonzero blocks of its bitset
+    std::vector<uint32_t*> residueOf_;      // per touched slot of a class past one block: its support hints
+    std::vector<uint64_t> touched_;         // per slot: 1 when it has a bitset of its own
+    std::vector<std::unique_ptr<uint64_t[]>> rootCopy_;  // per domain: its bitset at the root, once changed above it
+    std::vector<uint64_t> rootEpochOf_;     // per domain: the root epoch rootCopy_ is of
+    uint64_t rootEpoch_ = 1;                // grows whenever the root does
+    std::vector<uint64_t> consulted_;       // per slot: the class's exhaust stamp it last applied
+    std::vector<uint64_t> exhaustStamp_;    // per class: stamp of its latest taken-out text
+    uint64_t nextStamp_ = 1;                // the next exhaust stamp, never reused
+    std::vector<uint64_t> mask_;            // live letters of each cell, Mask::Words words each
+    std::vector<uint64_t> value_;           // per slot: 0 while open, else its text + 1
+    std::vector<uint64_t> holdEvent_;       // per slot: the event of its Hold, while it holds
+    std::vector<uint64_t> remaining_;       // per class and text: entries not held
+    uint64_t open_ = 0;                     // slots holding no text
+
+    std::vector<Event<Mask>> events_;       // every explained change, oldest first
+    size_t rootEnd_ = 0;                    // events below this are final
+    std::vector<uint64_t> lastNarrow_;      // per cell: its latest Narrow, or -1
+    std::vector<uint64_t> lastHold_;        // per class and text: the latest Hold of it, or -1
+    std::vector<uint64_t> lastRemove_;      // per slot: the latest Remove from it, or -1
+    std::vector<uint64_t> lastExhaust_;     // per class: the latest Exhaust in it, or -1
 
     std::vector<std::pair<uint64_t*, uint64_t>> trail_;  // (place, old value), oldest first
-    std::vector<uint32_t> stamp_;      // per block of dom_: the epoch its old value was recorded in
-    uint32_t epoch_ = 1;               // the current stretch between marks and backtracks
-    std::vector<uint32_t> residue_;    // per (tie, letter): block where support was last found
-    std::vector<uint32_t> queue_;      // slots to revise
-    std::vector<char> queued_;         // whether each slot is in queue_
-    std::vector<uint32_t> singles_;    // slots left with one live text, to commit
-    std::vector<uint64_t> scratch_;    // per tie of one slot: letters seen
-    std::vector<double> room_;         // per (tie, letter) of one slot: log of crossing texts left
-    // Learned sets of decisions that cannot all hold; the first two of each
-    // are watched: while neither holds the set needs no look.
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> nogoods_;
-    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> watches_;  // per slot: (text, nogood)
-    // Keeps the nogoods watching (slot, t) right now that slot holds t.
-    bool wake(uint32_t slot, uint32_t t);
+    std::vector<size_t> levelTrail_;        // per level above the root: trail size at its start
+    std::vector<size_t> levelEvents_;       // per level above the root: event count at its start
+    uint32_t epoch_ = 1;                    // the current stretch between marks and backtracks
+    std::vector<uint32_t> queue_;           // slots to revise
+    std::vector<char> queued_;              // whether each slot is in queue_
+    std::vector<uint32_t> singles_;         // slots left with one live text, to commit
+    size_t watchHead_ = 0;                  // events before this have met the nogoods' watches
+    std::vector<Mask> scratch_;             // per tie of one slot: letters seen
+    std::vector<double> room_;              // per (tie, letter) of one slot: log of crossing texts left
+    std::vector<uint32_t> changed_;         // slots whose order key may have changed
+    NogoodStore<Mask> store_;               // the learned nogoods and their watches
+    bool emptyAtStart_ = false;             // some slot had no text at all: nothing is consistent
+    uint32_t emptySlot_ = 0;                // that slot
 };

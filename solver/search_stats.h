@@ -9,7 +9,8 @@ struct SearchStats {
     uint64_t failures = 0;    // dead ends met (a slot with no word left)
     uint64_t questions = 0;   // completion questions asked by the driver
     uint64_t slotsFixed = 0;  // slots whose final word is known
-    bool usedModel = false;   // true when the letter model ran, false for the plain fallback
+    uint64_t nogoods = 0;     // nogoods learned from dead ends
+    uint64_t nogoodFacts = 0;  // facts in them, summed
     bool limitReached = false;  // the search gave up at SearchLimits::nodes
 };
 

@@ -234,7 +234,6 @@ enum class Verdict { Agree, Skipped, Disagree };
 struct Comparison {
     Verdict verdict = Verdict::Agree;  // how the two searches came out
     bool solved = false;               // the plain search found a filling
-    bool usedModel = false;            // the program's search reports it used its letter model
     std::string fault;                 // for Disagree: what differs
 };
 
@@ -279,7 +278,6 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     const bool solved = findFirstFilling(&stats, &filling);
     if (watch != nullptr) watch->end();
     const LeftState program = leftState(solved);
-    out.usedModel = stats.usedModel;
 
     if (stats.limitReached) return disagree("the program's search gave up at a node limit it was not given");
     if (program.answer != plain.answer)
@@ -363,7 +361,6 @@ double environmentSeconds(const char* name, double fallback) {
 struct Tally {
     uint64_t compared = 0;  // both searches ran and agreed
     uint64_t solved = 0;    // of those, with a filling
-    uint64_t model = 0;     // of those, where the program's search used its letter model
     uint64_t skipped = 0;   // the plain search reached its step limit
 };
 
@@ -411,20 +408,17 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         ++total.compared;
         tally.solved += c.solved;
         total.solved += c.solved;
-        tally.model += c.usedModel;
-        total.model += c.usedModel;
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::ostringstream summary;
     summary << "differential: " << total.compared << " instances compared in " << static_cast<int64_t>(elapsed)
             << " s (" << total.solved << " solved, " << total.compared - total.solved << " not solved), "
-            << total.skipped << " skipped at the plain search's step limit; letter model on " << total.model
-            << "; seeds " << baseSeed << ".." << baseSeed + instances - 1
-            << "; by profile (compared/solved/model/skipped):";
+            << total.skipped << " skipped at the plain search's step limit; seeds " << baseSeed << ".." << baseSeed + instances - 1
+            << "; by profile (compared/solved/skipped):";
     for (const std::string& name : profileNames()) {
         const Tally& t = tallies[name];
-        summary << " " << name << " " << t.compared << "/" << t.solved << "/" << t.model << "/" << t.skipped;
+        summary << " " << name << " " << t.compared << "/" << t.solved << "/" << t.skipped;
     }
     std::cout << summary.str() << std::endl;
     RecordProperty("summary", summary.str());

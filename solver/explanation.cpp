@@ -1,0 +1,264 @@
+// Working out explanations from the events.  A cell's letter losses form a
+// chain through its events, so "the letters it had lost before event e" is
+// a walk down that chain to the root.
+#include "solver/explanation.h"
+
+#include <algorithm>
+
+namespace {
+
+// Texts left to account for below which each is looked at on its own.
+const uint64_t FewLeft = 48;
+
+}  // namespace
+
+template <class Mask>
+Mask Explainer<Mask>::lostBefore(uint32_t cell, size_t before, Mask* all) const {
+    const auto& events = s_.events();
+    const int64_t root = int64_t(s_.rootEnd());
+    Mask lost, every;
+    for (int64_t e = s_.lastNarrow(cell); e >= root; e = events[size_t(e)].prev) {
+        every |= events[size_t(e)].removed;
+        if (size_t(e) < before) lost |= events[size_t(e)].removed;
+    }
+    if (all != nullptr) *all = every;
+    return lost;
+}
+
+template <class Mask>
+void Explainer<Mask>::otherFacts(uint32_t clause, uint32_t var, uint32_t text,
+                                 std::vector<Literal<Mask>>& out) const {
+    const NogoodStore<Mask>& store = s_.nogoods();
+    const Literal<Mask>* l = store.literals(clause);
+    for (size_t i = 0; i < store.size(clause); ++i)
+        if (!(l[i].var == var && (!l[i].isSlot() || l[i].text == text))) out.push_back(l[i]);
+}
+
+template <class Mask>
+void Explainer<Mask>::holders(uint32_t cls, uint32_t t, size_t before, std::vector<Literal<Mask>>& out) const {
+    const auto& events = s_.events();
+    for (int64_t h = s_.lastHold(cls, t); h >= 0; h = events[size_t(h)].prev)
+        if (size_t(h) < before && events[size_t(h)].level > 0)
+            out.push_back({SlotLiteral | events[size_t(h)].var, t, Mask()});
+}
+
+template <class Mask>
+void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, size_t before, int64_t except,
+                                  std::vector<Literal<Mask>>& out) {
+    const uint32_t cls = m_.classOf[slot];
+    const LengthClass& c = m_.classes[cls];
+    const Tie* ties = m_.tiesBegin(slot);
+    const size_t n = m_.tieCount(slot), a = m_.alphabet, features = c.featureCount(), blocks = c.blocks;
+    lost_.resize(n);
+    live_.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        Mask ever;
+        lost_[j] = lostBefore(ties[j].other, before, &ever);
+        live_[j] = (s_.letters(ties[j].other) | ever).without(lost_[j]);
+    }
+
+    // A slot that held a text before: every other text died with that.
+    if (s_.decided(slot) && s_.holdEvent(slot) < before) {
+        const uint32_t held = s_.textOf(slot);
+        if (s_.events()[s_.holdEvent(slot)].level > 0) out.push_back({SlotLiteral | slot, held, Mask()});
+        const uint16_t at = tie < 0 ? NoLetter : c.letter(held, ties[tie].feature);
+        if (int64_t(held) != except && (tie < 0 || (at != NoLetter && gone.has(at))))
+            for (size_t j = 0; j < n; ++j) {
+                const uint16_t l = c.letter(held, ties[j].feature);
+                if (int64_t(j) != tie && l != NoLetter && lost_[j].has(l)) {
+                    out.push_back({ties[j].other, 0, Mask::single(l)});
+                    break;
+                }
+            }
+        return;
+    }
+
+    // One cell that has lost every letter the texts in question could show
+    // there explains everything alone.
+    if (tie >= 0 && !c.together.empty()) {
+        const size_t fi = ties[tie].feature;
+        for (size_t j = 0; j < n; ++j) {
+            if (int64_t(j) == tie || lost_[j].empty()) continue;
+            Mask could;
+            const size_t fj = ties[j].feature;
+            gone.forEach([&](size_t l) {
+                could |= Mask::load(&c.together[((fi * a + l) * features + fj) * m_.maskWords]);
+            });
+            if (!(could & live_[j]).empty()) continue;
+            const Mask named = could & lost_[j];
+            if (named.any()) out.push_back({ties[j].other, 0, named});
+            return;
+        }
+    }
+
+    // The texts to account for: those in question that were live at the root.
+    const uint64_t* root = s_.rootBits(slot);
+    const uint64_t* left = s_.rootLeft(cls);
+    left_.assign(blocks, 0);
+    uint64_t count = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+        uint64_t z = root[b] & left[b];
+        if (z != 0 && tie >= 0) {
+            uint64_t with = 0;
+            gone.forEach([&](size_t l) {
+                const uint64_t* row = c.row(ties[tie].feature, l, a);
+                if (row != nullptr) with |= row[b];
+            });
+            z &= with;
+        }
+        left_[b] = z;
+        count += uint64_t(__builtin_popcountll(z));
+    }
+    if (except >= 0 && (left_[size_t(except) / 64] >> (size_t(except) % 64)) & 1) {
+        left_[size_t(except) / 64] &= ~(uint64_t(1) << (size_t(except) % 64));
+        --count;
+    }
+    named_.assign(n, Mask());
+
+    // While many are left: the cell whose losses kill the most of them.
+    const auto rowsOf = [&](size_t j, const Mask& letters, std::vector<const uint64_t*>& rows) {
+        rows.clear();
+        letters.forEach([&](size_t l) {
+            const uint64_t* row = c.row(ties[j].feature, l, a);
+            if (row != nullptr) rows.push_back(row);
+        });
+    };
+    while (count > FewLeft) {
+        int64_t best = -1;
+        uint64_t bestLeft = count;
+        for (size_t j = 0; j < n; ++j) {
+            if (int64_t(j) == tie || lost_[j].empty()) continue;
+            // The survivors are the texts with a live letter there: OR
+            // whichever set of rows is shorter.
+            const bool byLive = live_[j].count() <= lost_[j].count();
+            rowsOf(j, byLive ? live_[j] : lost_[j], rows_);
+            uint64_t survivors = 0;
+            for (size_t b = 0; b < blocks && survivors < bestLeft; ++b) {
+                if (left_[b] == 0) continue;
+                uint64_t hit = 0;
+                for (const uint64_t* row : rows_) hit |= row[b];
+                survivors += uint64_t(__builtin_popcountll(left_[b] & (byLive ? hit : ~hit)));
+            }
+            if (survivors < bestLeft) {
+                best = int64_t(j);
+                bestLeft = survivors;
+            }
+        }
+        if (best < 0) break;
+        const size_t j = size_t(best);
+        rowsOf(j, live_[j], rows_);
+        lost_[j].forEach([&](size_t l) {
+            const uint64_t* row = c.row(ties[j].feature, l, a);
+            if (row == nullptr) return;
+            for (size_t b = 0; b < blocks; ++b)
+                if (left_[b] & row[b]) {
+                    named_[j].set(l);
+                    return;
+                }
+        });
+        count = 0;
+        for (size_t b = 0; b < blocks; ++b) {
+            if (left_[b] == 0) continue;
+            uint64_t hit = 0;
+            for (const uint64_t* row : rows_) hit |= row[b];
+            left_[b] &= hit;
+            count += uint64_t(__builtin_popcountll(left_[b]));
+        }
+    }
+
+    // Few left: each text on its own, the cells that kill most of them first.
+    few_.clear();
+    for (size_t b = 0; b < blocks; ++b)
+        for (uint64_t w = left_[b]; w != 0; w &= w - 1) {
+            const uint32_t t = uint32_t(b * 64 + size_t(__builtin_ctzll(w)));
+            bool killed = false;
+            for (size_t j = 0; j < n && !killed; ++j) {
+                const uint16_t l = c.letter(t, ties[j].feature);
+                killed = l != NoLetter && named_[j].has(l);
+            }
+            if (!killed) few_.push_back(t);
+        }
+    while (!few_.empty()) {
+        size_t best = n, bestKills = 0;
+        for (size_t j = 0; j < n; ++j) {
+            if (int64_t(j) == tie) continue;
+            size_t kills = 0;
+            for (uint32_t t : few_) {
+                const uint16_t l = c.letter(t, ties[j].feature);
+                kills += l != NoLetter && lost_[j].has(l);
+            }
+            if (kills > bestKills) {
+                best = j;
+                bestKills = kills;
+            }
+        }
+        if (best == n) break;
+        size_t k = 0;
+        for (uint32_t t : few_) {
+            const uint16_t l = c.letter(t, ties[best].feature);
+            if (l != NoLetter && lost_[best].has(l)) named_[best].set(l);
+            else few_[k++] = t;
+        }
+        few_.resize(k);
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (named_[j].any()) out.push_back({ties[j].other, 0, named_[j]});
+    if (few_.empty()) return;
+
+    // Texts that died otherwise than by a cell.
+    const auto& events = s_.events();
+    const int64_t rootEnd = int64_t(s_.rootEnd());
+    std::sort(few_.begin(), few_.end());
+    for (int64_t e = s_.lastRemove(slot); e >= rootEnd; e = events[size_t(e)].prev) {
+        const Event<Mask>& r = events[size_t(e)];
+        if (size_t(e) < before && std::binary_search(few_.begin(), few_.end(), r.text))
+            otherFacts(r.source, SlotLiteral | slot, r.text, out);
+    }
+    for (int64_t e = s_.lastExhaust(cls); e >= rootEnd; e = events[size_t(e)].prev) {
+        const Event<Mask>& x = events[size_t(e)];
+        if (size_t(e) < before && std::binary_search(few_.begin(), few_.end(), x.text))
+            holders(cls, x.text, size_t(e), out);
+    }
+}
+
+template <class Mask>
+void Explainer<Mask>::explainEvent(size_t e, std::vector<Literal<Mask>>& out) {
+    const Event<Mask>& ev = s_.events()[e];
+    switch (ev.kind) {
+        case EventKind::Narrow:
+            if (ev.why == Why::Support) explainDead(ev.source, int64_t(ev.text), ev.removed, e, -1, out);
+            else if (ev.why == Why::Clause) otherFacts(ev.source, ev.var, 0, out);
+            break;
+        case EventKind::Hold:
+            if (ev.why == Why::Single) explainDead(ev.var, -1, Mask(), e, int64_t(ev.text), out);
+            break;
+        case EventKind::Remove:
+            otherFacts(ev.source, SlotLiteral | ev.var, ev.text, out);
+            break;
+        case EventKind::Exhaust:
+            break;
+    }
+}
+
+template <class Mask>
+void Explainer<Mask>::explainConflict(const Conflict& c, std::vector<Literal<Mask>>& out) {
+    switch (c.kind) {
+        case Conflict::EmptySlot:
+            explainDead(c.a, -1, Mask(), s_.events().size(), -1, out);
+            break;
+        case Conflict::FalseClause: {
+            const NogoodStore<Mask>& store = s_.nogoods();
+            const Literal<Mask>* l = store.literals(c.a);
+            out.insert(out.end(), l, l + store.size(c.a));
+            break;
+        }
+        case Conflict::TooFewEntries:
+            holders(c.a, c.b, s_.events().size(), out);
+            break;
+        case Conflict::None:
+            break;
+    }
+}
+
+template class Explainer<Mask64>;
+template class Explainer<Mask256>;
