@@ -222,8 +222,7 @@ void readTemplate(const std::string& text, int64_t maxGridCells) {
         Slots.push_back(slot);
     }
 
-    Field.assign(static_cast<size_t>(Width),
-                 std::vector<Cell>(static_cast<size_t>(Height), Cell(Blank, 0)));
+    Field.assign(static_cast<size_t>(Width), static_cast<size_t>(Height), Cell(Blank, 0));
 }
 
 }  // namespace

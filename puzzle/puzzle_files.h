@@ -9,10 +9,11 @@
 #include <string>
 
 // The largest grid the loader builds, counted as Width x max(Height, 1) cells
-// so that a grid of empty columns is bounded too.  2^28 cells (a 16384 x
-// 16384 square) take 2 GiB: far past any real crossword, well inside a
-// 24 GiB machine, and checked before anything is allocated, since Linux
-// kills rather than refuses a process that asks for too much.
+// so that a grid of empty columns is bounded too.  2^28 cells take 2 GiB at
+// 8 bytes a cell, whatever the shape (a 16384 x 16384 square, one row or one
+// column of 2^28 cells): far past any real crossword, well inside a 24 GiB
+// machine, and checked before anything is allocated, since Linux kills
+// rather than refuses a process that asks for too much.
 constexpr int64_t MaxGridCells = int64_t(1) << 28;
 
 // A bad input file.  what() is one line naming the file, the line, the
