@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "puzzle/puzzle_model.h"
 #include "solver/length_order.h"
@@ -183,6 +185,28 @@ void readVocabulary(const std::string& text) {
     }
 }
 
+// Empties the puzzle state and frees what it held.
+void releasePuzzle() {
+    Field.clear();
+    std::vector<Word>().swap(Vocabulary);
+    std::vector<Slot>().swap(Slots);
+    Width = 0;
+    Height = 0;
+}
+
+// Runs one step of loading a file.  Running out of memory there is reported
+// like a bad file, naming the file, after the partial state is freed so that
+// the message and the rest of the run have room.
+template <typename Step>
+void loading(const char* file, const Step& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        releasePuzzle();
+        throw PuzzleError(std::string(file) + ": out of memory while loading this file");
+    }
+}
+
 [[noreturn]] void missing(const std::string& field) {
     throw PuzzleError(std::string(CrosswordFile) + ": " + field + " is missing");
 }
@@ -229,19 +253,18 @@ void readTemplate(const std::string& text, int64_t maxGridCells) {
 
 void loadPuzzleFromText(const std::string& vocabularyText, const std::string& crosswordText,
                         int64_t maxGridCells) {
-    Field.clear();
-    Vocabulary.clear();
-    Slots.clear();
-    Width = 0;
-    Height = 0;
-    readVocabulary(vocabularyText);
-    sortByLength();
-    readTemplate(crosswordText, maxGridCells);
+    releasePuzzle();
+    loading(VocabularyFile, [&] {
+        readVocabulary(vocabularyText);
+        sortByLength();
+    });
+    loading(CrosswordFile, [&] { readTemplate(crosswordText, maxGridCells); });
 }
 
 void loadPuzzle() {
     // crossword.txt is opened first, so it is the one named when neither opens.
-    const std::string crosswordText = readFile(CrosswordFile);
-    const std::string vocabularyText = readFile(VocabularyFile);
+    std::string crosswordText, vocabularyText;
+    loading(CrosswordFile, [&] { crosswordText = readFile(CrosswordFile); });
+    loading(VocabularyFile, [&] { vocabularyText = readFile(VocabularyFile); });
     loadPuzzleFromText(vocabularyText, crosswordText);
 }

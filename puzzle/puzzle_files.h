@@ -25,10 +25,12 @@ struct PuzzleError : std::runtime_error {
 // Reads "vocabulary.txt" and "crossword.txt" from the working directory.
 // Post: Vocabulary holds the file's words in search order, Slots the slot
 // records in file order, Field a blank Width x Height grid.
-// Throws PuzzleError when a file cannot be read or the template is bad.
+// Throws PuzzleError when a file cannot be read, the template is bad or a
+// file does not fit in memory.
 void loadPuzzle();
 
-// The same from file contents already in memory.  Replaces any earlier state.
+// The same from file contents already in memory.  Replaces any earlier state;
+// after a throw the state is empty or part-loaded.
 void loadPuzzleFromText(const std::string& vocabularyText,
                         const std::string& crosswordText,
                         int64_t maxGridCells = MaxGridCells);

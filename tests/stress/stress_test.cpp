@@ -224,4 +224,35 @@ TEST(HugeNumbers, StillSlotOfTwoBillionCellsAllocatesNothingOfItsLength) {
                      run.out);
 }
 
+// Running out of memory while loading ends like a bad file, naming the file
+// being loaded: 20 million two-byte words, whose records need far more than
+// their 40 MB of text, and a grid of 2^28 cells (2 GiB), each under 256 MB
+// of address space.
+TEST(OutOfMemory, LoadingNamesTheFile) {
+    if (UnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+    struct Case {
+        const char* name;        // what runs out
+        std::string vocabulary;  // vocabulary.txt
+        std::string crossword;   // crossword.txt
+        std::string err;         // expected standard error
+    };
+    std::string words;
+    for (size_t i = 0; i < 20000000; ++i) words += "a\n";
+    const Case cases[] = {
+        {"the words", words, "1 1\n", "vocabulary.txt: out of memory while loading this file\n"},
+        {"the grid", "ab\n", "16384 16384\n0 0 2 h\n",
+         "crossword.txt: out of memory while loading this file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        writeFile(dir.file("vocabulary.txt"), c.vocabulary);
+        writeFile(dir.file("crossword.txt"), c.crossword);
+        const ProgramRun run = runProgram(dir, rlim_t(256) << 20);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "press any key");
+    }
+}
+
 }  // namespace
