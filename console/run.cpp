@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "console/listing.h"
 #include "console/output.h"
@@ -21,12 +22,24 @@ void waitForKey() {
     } while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r');
 }
 
-// Loads the puzzle; false after its one line on standard error.
+// The warnings on standard error: the first few, then how many more.
+void printWarnings(const LoadWarnings& warnings) {
+    for (const std::string& line : warnings.lines) std::fprintf(stderr, "%s\n", line.c_str());
+    if (warnings.more > 0)
+        std::fprintf(stderr, "%lld more warning%s not shown\n", static_cast<long long>(warnings.more),
+                     warnings.more == 1 ? "" : "s");
+}
+
+// Loads the puzzle and prints its warnings; false after the error's one
+// line on standard error, which follows the warnings found before it.
 bool load() {
+    LoadWarnings warnings;
     try {
-        loadPuzzle();
+        loadPuzzle(&warnings);
+        printWarnings(warnings);
         return true;
     } catch (const PuzzleError& error) {
+        printWarnings(warnings);
         std::fprintf(stderr, "%s\n", error.what());
     } catch (const std::bad_alloc&) {
         // Loading names the file when it runs out; this is for a message
