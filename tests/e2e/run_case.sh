@@ -8,8 +8,9 @@
 # (vocabulary.txt, crossword.txt; either may be missing), optionally
 # "stdin" (default: empty input), and either
 #   expected_stdout [expected_stderr] [expected_status]   (defaults: empty, 0)
-# or, for a bad input, "message": the one line expected on standard error,
-# with "press any key" alone on standard output and exit status 1.
+# or, for a bad input, "message": the one line expected on standard error
+# (after the warnings found before it, if any), with "press any key" alone
+# on standard output and exit status 1.
 #
 # In the expected streams, @WORKDIR@ stands for the folder the program runs
 # in, as the program sees it: the physical path, or with
