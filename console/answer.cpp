@@ -12,7 +12,14 @@ void printAnswer() {
     startProgress();
     SearchLimits limits;
     limits.onProgress = showProgress;
-    const bool filled = findFirstFilling(nullptr, nullptr, limits);
+    bool filled;
+    try {
+        filled = findFirstFilling(nullptr, nullptr, limits);
+    } catch (...) {
+        // The line a failed search leaves goes too, so a message can follow it.
+        clearProgress();
+        throw;
+    }
     clearProgress();
     printResult(filled);
 }

@@ -95,14 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::string vocabulary, crossword;
     splitInput(input, vocabulary, crossword);
+    LoadWarnings warnings;
     try {
-        loadPuzzleFromText(vocabulary, crossword, FuzzGridCells);
+        loadPuzzleFromText(vocabulary, crossword, FuzzGridCells, &warnings);
     } catch (const PuzzleError& error) {
         const std::string message = error.what();
         if (message.empty() || message.find('\n') != std::string::npos) fault("message is not one line");
         return 0;
     }
     checkLoaded();
+    if (warnings.lines.size() > LoadWarnings::Kept) fault("kept more warnings than it shows");
+    for (const std::string& line : warnings.lines)
+        if (line.find('\n') != std::string::npos || line.find(": warning: ") == std::string::npos)
+            fault("a warning is not one line in the error format");
 
     SearchStats stats;
     std::vector<size_t> filling;

@@ -3,12 +3,25 @@
 // crossword.txt is width, height, then records of x, y, length and a
 // direction byte.  A record cut off by end of file is dropped; anything
 // else that does not read as the format says is refused with a message.
+// A UTF-8 byte-order mark that an editor put at the start of either file is
+// skipped; a UTF-16 file is refused, since read as bytes no word or number
+// of it survives.  Messages count slots from 1 and lines from 1, where a
+// line ends at LF, CR LF or a lone CR.
 #include "puzzle/puzzle_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <direct.h>
+#define getcwd _getcwd
+#else
+#include <unistd.h>
+#endif
 
 #include "puzzle/puzzle_model.h"
 #include "solver/length_order.h"
@@ -22,11 +35,24 @@ bool isWhitespace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// The working directory, for a message about a file not found there.
+std::string workingDirectory() {
+    std::vector<char> path(1024);
+    while (getcwd(path.data(), static_cast<int>(path.size())) == nullptr) {
+        if (errno != ERANGE || path.size() > (size_t(1) << 20)) return "the working directory";
+        path.resize(path.size() * 2);
+    }
+    return "the working directory " + std::string(path.data());
+}
+
 // Reads a whole file in binary mode, so no platform changes a byte.
 std::string readFile(const char* name) {
     std::FILE* file = std::fopen(name, "rb");
-    if (file == nullptr)
-        throw PuzzleError(std::string(name) + ": cannot be opened: " + std::strerror(errno));
+    if (file == nullptr) {
+        const int error = errno;
+        throw PuzzleError(std::string(name) + ": cannot be opened in " + workingDirectory() + ": " +
+                          std::strerror(error));
+    }
     std::string content;
     char buffer[1 << 16];
     size_t got;
@@ -63,17 +89,89 @@ std::string shownDirection(char direction) {
     return shown(std::string(1, direction));
 }
 
-// The fields of crossword.txt, read one by one from its text.
+// 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, ..., 21st, ...
+std::string ordinal(int64_t n) {
+    const int64_t lastTwo = n % 100;
+    const int64_t last = n % 10;
+    const char* suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13) {
+        if (last == 1) suffix = "st";
+        if (last == 2) suffix = "nd";
+        if (last == 3) suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
+}
+
+// "1 row", "3 rows".
+std::string counted(int64_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The fields of crossword.txt, as messages name them.
+enum class FieldKind { Width, Height, X, Y, Length, Direction };
+
+// One field's place in the file: which field of which slot.  Names are only
+// spelled out for a message, so reading a million slots builds no strings.
+struct FieldId {
+    FieldKind kind;  // which field
+    int64_t slot;    // the slot's number, from 1; 0 for the grid's sizes
+    int32_t x;       // the slot's x, for the fields after it
+    int32_t y;       // the slot's y, for the fields after it
+};
+
+// The field named on its own: "the grid width", "the 2nd slot (x 1, y 2): the length".
+std::string alone(const FieldId& id) {
+    const std::string slot = "the " + ordinal(id.slot) + " slot";
+    switch (id.kind) {
+        case FieldKind::Width: return "the grid width";
+        case FieldKind::Height: return "the grid height";
+        case FieldKind::X: return slot + ": x";
+        case FieldKind::Y: return slot + " (x " + std::to_string(id.x) + "): y";
+        case FieldKind::Length:
+            return slot + " (x " + std::to_string(id.x) + ", y " + std::to_string(id.y) + "): the length";
+        case FieldKind::Direction: return slot + ": the direction";
+    }
+    return "";
+}
+
+// The field named beside another: "the grid width", "the 2nd slot's length".
+std::string owned(const FieldId& id) {
+    const std::string slot = "the " + ordinal(id.slot) + " slot's ";
+    switch (id.kind) {
+        case FieldKind::Width: return "the grid width";
+        case FieldKind::Height: return "the grid height";
+        case FieldKind::X: return slot + "x";
+        case FieldKind::Y: return slot + "y";
+        case FieldKind::Length: return slot + "length";
+        case FieldKind::Direction: return slot + "direction";
+    }
+    return "";
+}
+
+// A field as read.
+struct FieldRead {
+    FieldId id;     // which field
+    int32_t value;  // the number, or the direction byte
+    int64_t line;   // the line it is on
+    size_t start;   // its first byte
+    size_t end;     // past its last byte
+};
+
+// The fields of crossword.txt, read one by one from its text.  A message
+// about a field written with no whitespace after the field before it
+// ("0x3", "3.0", "hello") shows the whole run of bytes and names both
+// fields, since the fault is then as likely in the first of the two.
 class TemplateReader {
 public:
-    explicit TemplateReader(const std::string& text) : text_(text) {}
+    // Reads text from start, which is past any byte-order mark.
+    TemplateReader(const std::string& text, size_t start) : text_(text), begin_(start), pos_(start) {}
 
     enum class Read { Value, End };
 
     // Skips whitespace and reads one integer.  Returns End when only
     // whitespace is left; throws when the next field is not a 32-bit
-    // decimal integer.  what names the field for the message.
-    Read integer(int32_t& value, const std::string& what) {
+    // decimal integer.
+    Read integer(int32_t& value, const FieldId& id) {
         skipWhitespace();
         if (pos_ == text_.size()) return Read::End;
         const size_t start = pos_;
@@ -92,18 +190,23 @@ public:
             }
             ++p;
         }
-        if (p == digits) fail(what + " " + token(start) + " is not a number");
-        if (overflow) fail(what + " " + token(start) + " is outside the range of 32-bit integers");
-        pos_ = p;
+        if (p == digits || overflow) {
+            const FieldRead bad{id, 0, line_, start, p};
+            const std::string text = shown(token(start));
+            const char* fault = p == digits ? "is not a number" : "is outside the range of 32-bit integers";
+            failAt(line_, fieldMessage(bad, text, fault, read_ ? &last_ : nullptr));
+        }
         value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+        take({id, value, line_, start, p});
         return Read::Value;
     }
 
     // Skips whitespace and takes the next byte, whatever it is.
-    Read byte(char& value) {
+    Read byte(char& value, const FieldId& id) {
         skipWhitespace();
         if (pos_ == text_.size()) return Read::End;
-        value = text_[pos_++];
+        value = text_[pos_];
+        take({id, static_cast<unsigned char>(value), line_, pos_, pos_ + 1});
         return Read::Value;
     }
 
@@ -113,8 +216,18 @@ public:
         return line_;
     }
 
-    [[noreturn]] void fail(const std::string& message) const {
-        failAt(line_, message);
+    // The field read last.  Pre: one was read.
+    const FieldRead& last() const { return last_; }
+
+    // Whether field was written right after before, with no whitespace between.
+    static bool glued(const FieldRead& field, const FieldRead* before) {
+        return before != nullptr && before->end == field.start;
+    }
+
+    // Refuses a field that was read, shown by its value; before is the field
+    // read just before it, if any.
+    [[noreturn]] void refuse(const FieldRead& field, const FieldRead* before, const char* fault) const {
+        failAt(field.line, fieldMessage(field, std::to_string(field.value), fault, before));
     }
 
     [[noreturn]] static void failAt(int64_t line, const std::string& message) {
@@ -124,27 +237,54 @@ public:
 private:
     void skipWhitespace() {
         while (pos_ < text_.size() && isWhitespace(static_cast<unsigned char>(text_[pos_]))) {
-            if (text_[pos_] == '\n') ++line_;
+            // A CR ends a line unless an LF follows, which then ends it.
+            if (text_[pos_] == '\n' ||
+                (text_[pos_] == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n')))
+                ++line_;
             ++pos_;
         }
     }
 
-    // The whitespace-delimited token that starts at start.
+    void take(const FieldRead& field) {
+        last_ = field;
+        read_ = true;
+        pos_ = field.end;
+    }
+
+    // "the grid height -1 is negative", or for a field glued to the one
+    // before it: "\"3-1\" is the grid width 3 run together with the grid
+    // height -1, which is negative".
+    std::string fieldMessage(const FieldRead& field, const std::string& text, const char* fault,
+                             const FieldRead* before) const {
+        if (!glued(field, before)) return alone(field.id) + " " + text + " " + fault;
+        size_t run = before->start;
+        while (run > begin_ && !isWhitespace(static_cast<unsigned char>(text_[run - 1]))) --run;
+        const std::string value = before->id.kind == FieldKind::Direction
+                                      ? shownDirection(static_cast<char>(before->value))
+                                      : std::to_string(before->value);
+        return shown(token(run)) + " is " + owned(before->id) + " " + value + " run together with " +
+               owned(field.id) + " " + text + ", which " + fault;
+    }
+
+    // The run of non-whitespace bytes that starts at start, cut short for a message.
     std::string token(size_t start) const {
         size_t end = start;
         while (end < text_.size() && end - start <= 32 &&
                !isWhitespace(static_cast<unsigned char>(text_[end])))
             ++end;
-        return shown(text_.substr(start, end - start));
+        return text_.substr(start, end - start);
     }
 
     const std::string& text_;  // the whole file
-    size_t pos_ = 0;           // next byte to read
+    const size_t begin_;       // where the file's fields start, past any byte-order mark
+    size_t pos_;               // next byte to read
     int64_t line_ = 1;         // line of the byte at pos_
+    bool read_ = false;        // whether a field has been read
+    FieldRead last_{};         // the field read last
 };
 
 std::string describe(int64_t number, const Slot& slot) {
-    return "slot " + std::to_string(number) + " (x " + std::to_string(slot.x) + ", y " +
+    return "the " + ordinal(number) + " slot (x " + std::to_string(slot.x) + ", y " +
            std::to_string(slot.y) + ", length " + std::to_string(slot.length) + ", " +
            shownDirection(slot.direction) + ")";
 }
@@ -156,8 +296,8 @@ void checkBounds(const Slot& slot, int64_t number, int64_t line) {
     if (slot.length < 0)
         TemplateReader::failAt(line, describe(number, slot) + " has a negative length");
     if (slot.length == 0) return;  // addresses no cell
-    const std::string columns = " of a grid " + std::to_string(Width) + " columns wide";
-    const std::string rows = " of a grid " + std::to_string(Height) + " rows high";
+    const std::string columns = " of a grid " + counted(Width, "column") + " wide";
+    const std::string rows = " of a grid " + counted(Height, "row") + " high";
     if (slot.x < 0) TemplateReader::failAt(line, describe(number, slot) + " starts left" + columns);
     if (slot.y < 0) TemplateReader::failAt(line, describe(number, slot) + " starts above the top" + rows);
     if (slot.x >= Width)
@@ -171,9 +311,23 @@ void checkBounds(const Slot& slot, int64_t number, int64_t line) {
         TemplateReader::failAt(line, describe(number, slot) + " runs past the bottom" + rows);
 }
 
-void readVocabulary(const std::string& text) {
+// Where a file's own bytes start: past a UTF-8 byte-order mark, with a
+// warning.  A UTF-16 mark (either byte order) refuses the file.
+size_t textStart(const std::string& text, const char* file, LoadWarnings* warnings) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        if (warnings != nullptr)
+            warnings->add(std::string(file) +
+                          ":1: warning: the file starts with a UTF-8 byte-order mark, which is skipped");
+        return 3;
+    }
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        throw PuzzleError(std::string(file) + ": the file is in UTF-16; save it as UTF-8 or ASCII");
+    return 0;
+}
+
+void readVocabulary(const std::string& text, LoadWarnings* warnings) {
     const size_t n = text.size();
-    size_t p = 0;
+    size_t p = textStart(text, VocabularyFile, warnings);
     while (true) {
         while (p < n && isWhitespace(static_cast<unsigned char>(text[p]))) ++p;
         if (p == n) break;
@@ -183,66 +337,102 @@ void readVocabulary(const std::string& text) {
     }
 }
 
+// Empties the puzzle state and frees what it held.
+void releasePuzzle() {
+    Field.clear();
+    std::vector<Word>().swap(Vocabulary);
+    std::vector<Slot>().swap(Slots);
+    Width = 0;
+    Height = 0;
+}
+
+// Runs one step of loading a file.  Running out of memory there is reported
+// like a bad file, naming the file, after the partial state is freed so that
+// the message and the rest of the run have room.
+template <typename Step>
+void loading(const char* file, const Step& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        releasePuzzle();
+        throw PuzzleError(std::string(file) + ": out of memory while loading this file");
+    }
+}
+
 [[noreturn]] void missing(const std::string& field) {
     throw PuzzleError(std::string(CrosswordFile) + ": " + field + " is missing");
 }
 
-void readTemplate(const std::string& text, int64_t maxGridCells) {
-    TemplateReader in(text);
+void readTemplate(const std::string& text, int64_t maxGridCells, LoadWarnings* warnings) {
+    TemplateReader in(text, textStart(text, CrosswordFile, warnings));
     using Read = TemplateReader::Read;
-    const int64_t widthLine = in.nextLine();
-    if (in.integer(Width, "the grid width") == Read::End) missing("the grid width");
-    const int64_t heightLine = in.nextLine();
-    if (in.integer(Height, "the grid height") == Read::End) missing("the grid height");
-    if (Width < 1)
-        TemplateReader::failAt(widthLine, "the grid width " + std::to_string(Width) + " is below 1");
-    if (Height < 0)
-        TemplateReader::failAt(heightLine,
-                               "the grid height " + std::to_string(Height) + " is negative");
+    if (in.integer(Width, {FieldKind::Width, 0, 0, 0}) == Read::End) missing("the grid width");
+    const FieldRead width = in.last();
+    if (in.integer(Height, {FieldKind::Height, 0, 0, 0}) == Read::End) missing("the grid height");
+    const FieldRead height = in.last();
+    if (Width < 1) in.refuse(width, nullptr, "is below 1");
+    if (Height < 0) in.refuse(height, &width, "is negative");
     const int64_t cells = int64_t(Width) * (Height > 0 ? Height : 1);
-    if (cells > maxGridCells)
-        TemplateReader::failAt(heightLine, "a grid " + std::to_string(Width) + " columns wide and " +
-                                               std::to_string(Height) +
-                                               " rows high is larger than the limit of " +
-                                               std::to_string(maxGridCells) + " cells");
+    if (cells > maxGridCells) {
+        const std::string grid = "a grid " + counted(Width, "column") + " wide and " +
+                                 counted(Height, "row") + " high ";
+        // A grid with no rows is bounded by its columns alone.
+        TemplateReader::failAt(height.line, grid + (Height == 0 ? "has more columns than the limit of " +
+                                                                      std::to_string(maxGridCells)
+                                                                : "is larger than the limit of " +
+                                                                      std::to_string(maxGridCells) +
+                                                                      " cells"));
+    }
 
     for (int64_t number = 1;; ++number) {
         const int64_t line = in.nextLine();
-        const std::string name = "slot " + std::to_string(number);
         int32_t x = 0, y = 0, length = 0;
         char direction = 0;
-        if (in.integer(x, name + ": x") == Read::End) break;
-        if (in.integer(y, name + " (x " + std::to_string(x) + "): y") == Read::End) break;
-        if (in.integer(length, name + " (x " + std::to_string(x) + ", y " + std::to_string(y) +
-                                   "): the length") == Read::End)
-            break;
-        if (in.byte(direction) == Read::End) break;
+        if (in.integer(x, {FieldKind::X, number, 0, 0}) == Read::End) break;
+        if (in.integer(y, {FieldKind::Y, number, x, 0}) == Read::End) break;
+        const FieldRead yRead = in.last();
+        if (in.integer(length, {FieldKind::Length, number, x, y}) == Read::End) break;
+        const FieldRead lengthRead = in.last();
+        if (in.byte(direction, {FieldKind::Direction, number, x, y}) == Read::End) break;
+        // A negative length glued to the y before it ("0 0-3 h") is named with
+        // both; otherwise the slot is described whole, as for its bounds.
+        if (length < 0 && TemplateReader::glued(lengthRead, &yRead))
+            in.refuse(lengthRead, &yRead, "is negative");
         const Slot slot(x, y, length, direction);
         checkBounds(slot, number, line);
+        if (warnings != nullptr && length >= 2 && !isHorizontal(slot) && !isVertical(slot))
+            warnings->add(std::string(CrosswordFile) + ":" + std::to_string(line) + ": warning: " +
+                          describe(number, slot) + " has the direction " + shownDirection(direction) +
+                          ", which is neither h nor v: every letter of the slot goes to its start cell");
         Slots.push_back(slot);
     }
 
-    Field.assign(static_cast<size_t>(Width),
-                 std::vector<Cell>(static_cast<size_t>(Height), Cell(Blank, 0)));
+    Field.assign(static_cast<size_t>(Width), static_cast<size_t>(Height), Cell(Blank, 0));
 }
 
 }  // namespace
 
-void loadPuzzleFromText(const std::string& vocabularyText, const std::string& crosswordText,
-                        int64_t maxGridCells) {
-    Field.clear();
-    Vocabulary.clear();
-    Slots.clear();
-    Width = 0;
-    Height = 0;
-    readVocabulary(vocabularyText);
-    sortByLength();
-    readTemplate(crosswordText, maxGridCells);
+void LoadWarnings::add(std::string line) {
+    if (lines.size() < Kept)
+        lines.push_back(std::move(line));
+    else
+        ++more;
 }
 
-void loadPuzzle() {
+void loadPuzzleFromText(const std::string& vocabularyText, const std::string& crosswordText,
+                        int64_t maxGridCells, LoadWarnings* warnings) {
+    releasePuzzle();
+    loading(VocabularyFile, [&] {
+        readVocabulary(vocabularyText, warnings);
+        sortByLength();
+    });
+    loading(CrosswordFile, [&] { readTemplate(crosswordText, maxGridCells, warnings); });
+}
+
+void loadPuzzle(LoadWarnings* warnings) {
     // crossword.txt is opened first, so it is the one named when neither opens.
-    const std::string crosswordText = readFile(CrosswordFile);
-    const std::string vocabularyText = readFile(VocabularyFile);
-    loadPuzzleFromText(vocabularyText, crosswordText);
+    std::string crosswordText, vocabularyText;
+    loading(CrosswordFile, [&] { crosswordText = readFile(CrosswordFile); });
+    loading(VocabularyFile, [&] { vocabularyText = readFile(VocabularyFile); });
+    loadPuzzleFromText(vocabularyText, crosswordText, MaxGridCells, warnings);
 }

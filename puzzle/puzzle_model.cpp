@@ -10,7 +10,20 @@ Slot::Slot(int32_t x, int32_t y, int32_t length, char direction)
 
 Cell::Cell(char letter, int32_t count) : letter(letter), count(count) {}
 
-std::vector<std::vector<Cell>> Field;
+void Grid::assign(size_t columns, size_t rows, const Cell& cell) {
+    clear();
+    cells_.assign(columns * rows, cell);
+    columns_ = columns;
+    rows_ = rows;
+}
+
+void Grid::clear() {
+    std::vector<Cell>().swap(cells_);
+    columns_ = 0;
+    rows_ = 0;
+}
+
+Grid Field;
 std::vector<Word> Vocabulary;
 std::vector<Slot> Slots;
 int32_t Width = 0;

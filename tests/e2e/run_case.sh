@@ -8,8 +8,13 @@
 # (vocabulary.txt, crossword.txt; either may be missing), optionally
 # "stdin" (default: empty input), and either
 #   expected_stdout [expected_stderr] [expected_status]   (defaults: empty, 0)
-# or, for a bad input, "message": the one line expected on standard error,
-# with "press any key" alone on standard output and exit status 1.
+# or, for a bad input, "message": the one line expected on standard error
+# (after the warnings found before it, if any), with "press any key" alone
+# on standard output and exit status 1.
+#
+# In the expected streams, @WORKDIR@ stands for the folder the program runs
+# in, as the program sees it: the physical path, or with
+# CROSSWORD_E2E_WINDOWS_PATHS=1 the path Wine gives it (winepath -w).
 #
 # With CROSSWORD_E2E_CRLF=1 the expected streams get CR LF line ends, as
 # text streams have on Windows.
@@ -39,6 +44,16 @@ else
   fi
   expected_status=0
   [ -f "$case_dir/expected_status" ] && expected_status=$(cat "$case_dir/expected_status")
+fi
+if grep -q '@WORKDIR@' "$work/expected_stdout" "$work/expected_stderr"; then
+  if [ "${CROSSWORD_E2E_WINDOWS_PATHS:-0}" = 1 ]; then
+    workdir=$(winepath -w "$work" 2>/dev/null | tr -d '\r')
+  else
+    workdir=$(cd "$work" && pwd -P)
+  fi
+  for f in expected_stdout expected_stderr; do
+    WORKDIR=$workdir perl -pi -e 's/\@WORKDIR\@/$ENV{WORKDIR}/g' "$work/$f"
+  done
 fi
 if [ "${CROSSWORD_E2E_CRLF:-0}" = 1 ]; then
   for f in expected_stdout expected_stderr; do

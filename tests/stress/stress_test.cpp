@@ -188,13 +188,15 @@ TEST(HugeTokens, HundredMegabyteTokens) {
     const std::string word = std::string(size - 1, 'q') + "z";
     const Case cases[] = {
         {"a word filling a staying slot", word, "1 1\n0 0 100000000 x\n", 0,
-         word + " 0\n \n00100000000x \n" + sizeLines(1, 1) + "z\npress any key", ""},
+         word + " 0\n \n00100000000x \n" + sizeLines(1, 1) + "z\npress any key",
+         "crossword.txt:2: warning: the 1st slot (x 0, y 0, length 100000000, x) has the direction x, "
+         "which is neither h nor v: every letter of the slot goes to its start cell\n"},
         {"leading zeros", "ab\n", std::string(size, '0') + "2 1\n0 0 2 h\n", 0,
          "ab 0\n \n002h \n" + sizeLines(1, 2) + "ab\npress any key", ""},
         {"not a number", "ab\n", std::string(size, 'x') + " 1\n", 1, "press any key",
          "crossword.txt:1: the grid width \"xxxxxxxxxxxxxxxxxxxxxxxx...\" is not a number\n"},
         {"too many digits", "ab\n", "2 1\n0 0 " + std::string(size, '9') + " h\n", 1, "press any key",
-         "crossword.txt:2: slot 1 (x 0, y 0): the length \"999999999999999999999999...\" is outside "
+         "crossword.txt:2: the 1st slot (x 0, y 0): the length \"999999999999999999999999...\" is outside "
          "the range of 32-bit integers\n"},
     };
     for (const Case& c : cases) {
@@ -218,10 +220,43 @@ TEST(HugeNumbers, StillSlotOfTwoBillionCellsAllocatesNothingOfItsLength) {
     writeFile(dir.file("vocabulary.txt"), "ab\nc\n");
     writeFile(dir.file("crossword.txt"), "2 1\n0 0 1 h\n1 0 2000000000 x\n");
     const ProgramRun run = runProgram(dir, rlim_t(256) << 20);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "crossword.txt:3: warning: the 2nd slot (x 1, y 0, length 2000000000, x) has the "
+                       "direction x, which is neither h nor v: every letter of the slot goes to its start "
+                       "cell\n");
     EXPECT_EQ(run.status, 0);
     expectSameOutput("c 0\nab 1\n \n001h \n102000000000x \n" + sizeLines(1, 2) + "not solushion\npress any key",
                      run.out);
+}
+
+// Running out of memory while loading ends like a bad file, naming the file
+// being loaded: 20 million two-byte words, whose records need far more than
+// their 40 MB of text, and a grid of 2^28 cells (2 GiB), each under 256 MB
+// of address space.
+TEST(OutOfMemory, LoadingNamesTheFile) {
+    if (UnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space";
+    struct Case {
+        const char* name;        // what runs out
+        std::string vocabulary;  // vocabulary.txt
+        std::string crossword;   // crossword.txt
+        std::string err;         // expected standard error
+    };
+    std::string words;
+    for (size_t i = 0; i < 20000000; ++i) words += "a\n";
+    const Case cases[] = {
+        {"the words", words, "1 1\n", "vocabulary.txt: out of memory while loading this file\n"},
+        {"the grid", "ab\n", "16384 16384\n0 0 2 h\n",
+         "crossword.txt: out of memory while loading this file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch dir;
+        writeFile(dir.file("vocabulary.txt"), c.vocabulary);
+        writeFile(dir.file("crossword.txt"), c.crossword);
+        const ProgramRun run = runProgram(dir, rlim_t(256) << 20);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "press any key");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Cell addressing and the blank grid.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "puzzle/puzzle_files.h"
 #include "puzzle/puzzle_model.h"
 
@@ -27,14 +29,21 @@ TEST(CellAt, StepsAlongRowDownColumnOrNowhere) {
 }
 
 TEST(Field, NewGridIsBlankColumnsOfRows) {
-    loadPuzzleFromText("", "3 2\n");
-    ASSERT_EQ(Field.size(), 3u);
-    for (const auto& column : Field) {
-        ASSERT_EQ(column.size(), 2u);
-        for (const Cell& cell : column) {
-            EXPECT_EQ(cell.letter, ' ');
-            EXPECT_EQ(cell.count, 0);
+    // With no rows every column is empty but still counted.
+    for (const size_t rows : {2u, 0u}) {
+        loadPuzzleFromText("", "3 " + std::to_string(rows) + "\n");
+        ASSERT_EQ(Field.size(), 3u);
+        size_t columns = 0;
+        for (const auto& column : Field) {
+            ++columns;
+            ASSERT_EQ(column.size(), rows);
+            for (const Cell& cell : column) {
+                EXPECT_EQ(cell.letter, ' ');
+                EXPECT_EQ(cell.count, 0);
+            }
         }
+        EXPECT_EQ(columns, 3u);
+        EXPECT_EQ(Field[0].size(), rows);
     }
 }
 

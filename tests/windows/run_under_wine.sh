@@ -2,11 +2,13 @@
 # Runs the end-to-end cases (every folder of tests/e2e/cases and
 # tests/e2e/bad) and the prompt's wait test against crossword.exe under
 # Wine, with the same fixtures and expectations as the native build.  The
-# one difference lies in the platform, not in the program: standard output
+# two differences lie in the platform, not in the program: standard output
 # and standard error are text streams on Windows, so every line end written
-# there is CR LF; run_case.sh expects that with CROSSWORD_E2E_CRLF=1.  The
-# input files are read as bytes on both builds, so the fixtures' CR and
-# 0x1A bytes need no such allowance.
+# there is CR LF (run_case.sh expects that with CROSSWORD_E2E_CRLF=1), and a
+# message that names the working directory names it as Wine maps it to a
+# Windows path (CROSSWORD_E2E_WINDOWS_PATHS=1).  The input files are read
+# as bytes on both builds, so the fixtures' CR and 0x1A bytes need no such
+# allowance.
 #
 #   run_under_wine.sh EXE
 #
@@ -37,7 +39,7 @@ fi
 failed=()
 for dir in "$e2e"/cases/* "$e2e"/bad/*; do
   [ -d "$dir" ] || continue
-  CROSSWORD_E2E_CRLF=1 bash "$e2e/run_case.sh" "$dir" wine "$exe" ||
+  CROSSWORD_E2E_CRLF=1 CROSSWORD_E2E_WINDOWS_PATHS=1 bash "$e2e/run_case.sh" "$dir" wine "$exe" ||
     failed+=("$(basename "$(dirname "$dir")")/$(basename "$dir")")
 done
 bash "$e2e/wait_test.sh" wine "$exe" || failed+=(wait_test)

@@ -1,0 +1,77 @@
+// The run's sequence and how it ends when something fails.  Every failure
+// still ends at the prompt and the wait, so a console window opened by a
+// double click stays open long enough to read the message.
+#include "console/run.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "console/listing.h"
+#include "console/output.h"
+#include "puzzle/puzzle_files.h"
+
+namespace {
+
+// Reads one character, skipping whitespace first; end of input ends the
+// wait too.  On a console the line is delivered when Enter is pressed.
+void waitForKey() {
+    int c;
+    do {
+        c = std::getchar();
+    } while (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r');
+}
+
+// The warnings on standard error: the first few, then how many more.
+void printWarnings(const LoadWarnings& warnings) {
+    for (const std::string& line : warnings.lines) std::fprintf(stderr, "%s\n", line.c_str());
+    if (warnings.more > 0)
+        std::fprintf(stderr, "%lld more warning%s not shown\n", static_cast<long long>(warnings.more),
+                     warnings.more == 1 ? "" : "s");
+}
+
+// Loads the puzzle and prints its warnings; false after the error's one
+// line on standard error, which follows the warnings found before it.
+bool load() {
+    LoadWarnings warnings;
+    try {
+        loadPuzzle(&warnings);
+        printWarnings(warnings);
+        return true;
+    } catch (const PuzzleError& error) {
+        printWarnings(warnings);
+        std::fprintf(stderr, "%s\n", error.what());
+    } catch (const std::bad_alloc&) {
+        // Loading names the file when it runs out; this is for a message
+        // that could not be built.
+        std::fprintf(stderr, "out of memory while loading the puzzle\n");
+    }
+    return false;
+}
+
+// Runs the answer stage; false after its one line on standard error.  What
+// the stage printed before it failed stays, as the listing does.
+bool answer(void (*answerStage)()) {
+    try {
+        answerStage();
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "out of memory while searching for a filling\n");
+    }
+    return false;
+}
+
+}  // namespace
+
+int runProgram(void (*answerStage)()) {
+    int status = 1;
+    if (load()) {
+        printListing();
+        printSizes();
+        if (answer(answerStage)) status = 0;
+    }
+    writeText("press any key");
+    flushOutput();
+    waitForKey();
+    return status;
+}
