@@ -29,6 +29,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# timeout(1) stops the test with SIGTERM: the EXIT trap still ends Xvfb and Wine.
+trap "exit 1" TERM INT
 
 mkdir -p "$WINEPREFIX"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
