@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # CI, Windows: cross-builds crossword.exe with MinGW-w64, checks that it
-# imports only DLLs every Windows has, and runs the end-to-end cases against
-# it under Wine.  Installs the cross compiler and Wine when they are missing.
+# imports only DLLs every Windows has, runs the end-to-end cases against it
+# under Wine, and types at its prompt in a real console window (Wine's
+# console on Xvfb).  Installs the cross compiler, Wine and the X tools when
+# they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 missing=()
-for pkg in g++-mingw-w64-x86-64 wine wine64 cmake ninja-build; do
+for pkg in g++-mingw-w64-x86-64 wine wine64 cmake ninja-build xvfb xdotool imagemagick; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -28,3 +30,7 @@ echo "== end-to-end cases under Wine"
 # A bound on the whole run, so that a Wine that hangs (at set-up or in a
 # case) fails the step instead of holding the machine.
 timeout 300 bash tests/windows/run_under_wine.sh build-windows/crossword.exe
+
+echo "== the prompt in a console window (Wine's console on Xvfb)"
+# About 10 s; the screenshot stays in build-windows/console-test.png.
+timeout 120 bash tests/windows/console_test.sh build-windows/crossword.exe build-windows/console-test.png

@@ -13,7 +13,14 @@ order then all down runs by column ("across-down"), and by clue number
 ("by-number": start cells in reading order, across before down at the same
 number, as a printed crossword numbers them).
 
+With --examples it writes the two large templates of examples/ instead
+(examples/american-15x15 and examples/american-21x21, crossword.txt in
+clue-number order): no run longer than 8, which leaves enough words for
+every slot, and seeds picked so that the program fills each within a
+second with the lower-case a-z words of american-english.
+
 Usage: bench/make_grids.py [output folder]   (default: bench/grids)
+       bench/make_grids.py --examples
 """
 
 import random
@@ -126,7 +133,22 @@ def write(folder, name, white, n):
     print(f'{name}: {blocks} blocks ({100 * blocks / (n * n):.1f} %)\n{picture}\n')
 
 
+def write_example(folder, white, n):
+    folder.mkdir(parents=True, exist_ok=True)
+    slots = by_number(white, n)
+    text = f'{n} {n}\n' + ''.join(f'{x} {y} {length} {d}\n' for x, y, length, d in slots)
+    (folder / 'crossword.txt').write_text(text)
+    blocks = sum(not c for row in white for c in row)
+    print(f'{folder.name}: {blocks} blocks ({100 * blocks / (n * n):.1f} %), {len(slots)} slots')
+
+
 def main():
+    if sys.argv[1:] == ['--examples']:
+        examples = Path(__file__).resolve().parent.parent / 'examples'
+        # 38 of 225 and 75 of 441 cells: 16.9 % and 17.0 % blocks.
+        write_example(examples / 'american-15x15', american(15, 38, 8, seed=108), 15)
+        write_example(examples / 'american-21x21', american(21, 74, 8, seed=222), 21)
+        return
     folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent / 'grids'
     folder.mkdir(parents=True, exist_ok=True)
     for n in (4, 5, 6):

@@ -16,13 +16,19 @@ used twice.  A mismatch, a bad filling or a crash makes the script exit 1;
 targets that are not met do not.
 
 The table goes to standard output and, on a run of the whole set, into
-bench/README.md between the markers of its "Search benchmark" section.
+bench/README.md between the markers of its "Search benchmark" section; the
+cactus plot bench/cactus.svg (standard grids settled against time, the
+program's line from that table and one line for each peer from the shared
+benchmarks README) is then drawn again from it.  --plot only redraws the
+plot from the table as it stands, without running anything.
 
     bench/run.py [-j N] [--grids PATTERN[,PATTERN...]] [--lists american|large|both]
                  [--no-plain] [--build-dir DIR] [--write-readme | --no-readme]
+    bench/run.py --plot
 
-Python 3 standard library only.  Needs cmake, ninja, g++, and installs the
-Debian packages wamerican, wamerican-large and time when they are missing.
+Python 3 standard library, and matplotlib for the plot.  Needs cmake,
+ninja, g++, and installs the Debian packages wamerican, wamerican-large,
+time and python3-matplotlib when they are missing.
 """
 
 import argparse
@@ -44,6 +50,7 @@ REPO = Path(__file__).resolve().parent.parent
 BENCH = REPO / 'bench'
 SHARED = REPO.parent / 'shared' / 'benchmarks'
 README = BENCH / 'README.md'
+CACTUS = BENCH / 'cactus.svg'
 BEGIN_MARK = '<!-- search-benchmark:begin (written by bench/run.py) -->'
 END_MARK = '<!-- search-benchmark:end -->'
 
@@ -555,6 +562,91 @@ def write_readme(text):
     README.write_text(new)
 
 
+# ------------------------------------------------------------------ plot
+
+STANDARD_GRID = re.compile(r'\d\d\.\d\d|puzzle\d\d')
+
+
+def program_times(readme_text):
+    """Seconds of the program per standard grid (american-english) from the
+    table in bench/README.md; None where it did not settle the grid."""
+    times = {}
+    if BEGIN_MARK not in readme_text:
+        return times
+    block = readme_text.split(BEGIN_MARK, 1)[1].split(END_MARK, 1)[0]
+    for line in block.splitlines():
+        cells = [c.strip() for c in line.strip().strip('|').split('|')]
+        if len(cells) != 12 or cells[1] != 'american' or not STANDARD_GRID.fullmatch(cells[0]):
+            continue
+        settled = cells[11] in ('filled', 'none')
+        times[cells[0]] = float(cells[4]) if settled else None
+    return times
+
+
+def run_date(readme_text):
+    match = re.search(r'Run of (\S+)', readme_text)
+    return match.group(1) if match else ''
+
+
+def import_pyplot():
+    """matplotlib's pyplot, or None when this Python cannot have Debian's
+    python3-matplotlib (a Python of its own); installs that when missing."""
+    try:
+        import matplotlib
+    except ImportError:
+        if not Path('/usr/lib/python3/dist-packages/matplotlib').exists():
+            apt_install(['python3-matplotlib'])
+        try:
+            import matplotlib
+        except ImportError:
+            return None
+    matplotlib.use('svg')
+    import matplotlib.pyplot as pyplot
+    return pyplot
+
+
+def plot_cactus(readme=README, svg=CACTUS):
+    """Draws the cactus plot from the table in readme into svg: for each
+    solver, how many of the standard grids it settled (filled, or showed to
+    have no filling) within a given time per grid.  A line further right is
+    slower; one that stops lower settled fewer grids within the 60 s cap."""
+    pyplot = import_pyplot()
+    if pyplot is None:
+        if Path(sys.executable).resolve() != Path('/usr/bin/python3').resolve() and Path('/usr/bin/python3').exists():
+            subprocess.run(['/usr/bin/python3', str(Path(__file__).resolve()), '--plot'], check=True)
+            return
+        sys.exit('matplotlib is missing: apt-get install python3-matplotlib')
+    text = readme.read_text()
+    ours = program_times(text)
+    if not ours:
+        sys.exit(f'{readme} holds no table of the standard grids to plot')
+    lines = [('this program', ours)] + [(peer, times) for peer, times in peer_times().items()]
+    grids = len(ours)
+
+    pyplot.rcParams['svg.hashsalt'] = 'crossword-cactus'  # the same file for the same figures
+    figure, axes = pyplot.subplots(figsize=(7, 4.5))
+    for (name, times), style in zip(lines, ('-', '--', ':')):
+        settled = sorted(t for g, t in times.items() if g in ours and t is not None)
+        # A step up at each grid's time: grids settled within t seconds each.
+        xs = [settled[0] if settled else PROGRAM_CAP] + settled + [PROGRAM_CAP]
+        ys = [0] + list(range(1, len(settled) + 1)) + [len(settled)]
+        axes.step(xs, ys, where='post', linestyle=style, linewidth=2,
+                  label=f'{name}: {len(settled)} of {grids}')
+    axes.set_xscale('log')
+    axes.set_xlim(0.01, PROGRAM_CAP)
+    axes.set_ylim(0, grids + 2)
+    axes.set_xlabel('time per grid (s, whole process, log scale)')
+    axes.set_ylabel('grids settled')
+    axes.set_title(f'{grids} standard grids, american-english lower-case words, 60 s cap'
+                   + (f'\n(this program: run of {run_date(text)})' if run_date(text) else ''), fontsize=10)
+    axes.grid(True, which='both', alpha=0.3)
+    axes.legend(loc='upper left')
+    figure.tight_layout()
+    figure.savefig(svg, format='svg', metadata={'Date': None})
+    pyplot.close(figure)
+    print(f'plot written to {svg}', file=sys.stderr)
+
+
 # ------------------------------------------------------------------- main
 
 def main():
@@ -571,7 +663,12 @@ def main():
     readme.add_argument('--write-readme', action='store_true',
                         help='write the table into bench/README.md even for a subset')
     readme.add_argument('--no-readme', action='store_true', help='never write bench/README.md')
+    parser.add_argument('--plot', action='store_true',
+                        help='only redraw bench/cactus.svg from the table in bench/README.md')
     args = parser.parse_args()
+    if args.plot:
+        plot_cactus()
+        return 0
 
     list_names = ['american', 'large'] if args.lists == 'both' else [args.lists]
     ensure_tools(list_names)
@@ -631,6 +728,7 @@ def main():
     if args.write_readme or (whole and not args.no_readme):
         write_readme(text)
         print(f'written to {README}', file=sys.stderr)
+        plot_cactus()
     bad = [r for r in ordered if r.problems]
     if bad:
         print(f'{len(bad)} run(s) went wrong: ' + ', '.join(f'{r.grid.name} ({r.list_name})' for r in bad),

@@ -9,7 +9,7 @@
 
 void printAnswer() {
     flushOutput();
-    startProgress();
+    startProgress(Slots.size());
     SearchLimits limits;
     limits.onProgress = showProgress;
     bool filled;

@@ -11,7 +11,8 @@
 // whole and then shrunk, ready to join the table of fixed instances.
 //
 // Environment, for local runs:
-//   CROSSWORD_DIFFERENTIAL_SECONDS  wall time for the random instances (60)
+//   CROSSWORD_DIFFERENTIAL_SECONDS  wall time for the random instances (15;
+//                                   CI sets 60)
 //   CROSSWORD_DIFFERENTIAL_SEED     seed of the first instance; instance i
 //                                   has seed SEED + i, so a printed seed
 //                                   reruns its instance first (1)
@@ -365,7 +366,7 @@ struct Tally {
 };
 
 TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
-    const double seconds = environmentSeconds("CROSSWORD_DIFFERENTIAL_SECONDS", 60);
+    const double seconds = environmentSeconds("CROSSWORD_DIFFERENTIAL_SECONDS", 15);
     const uint64_t baseSeed = environmentNumber("CROSSWORD_DIFFERENTIAL_SEED", 1);
     if (!(seconds > 0)) GTEST_SKIP() << "CROSSWORD_DIFFERENTIAL_SECONDS is not above 0";
     const auto start = Clock::now();
