@@ -85,7 +85,7 @@ uint64_t CompletionSearch<Mask>::luby(uint64_t i) const {
 }
 
 template <class Mask>
-Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, size_t& leftAt, bool& none) {
+Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, bool& none) {
     ++stats_.failures;
     ++conflicts_;
     none = false;
@@ -107,7 +107,6 @@ Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, size_t& leftAt,
     weightStep_ *= WeightGrowth;
     store.decay();
     state_.backtrackTo(result.backjump);
-    leftAt = result.backjump;
     const uint32_t id = store.add(learned_, result.lbd, state_);
     ++stats_.nogoods;
     stats_.nogoodFacts += learned_.size();
@@ -115,21 +114,37 @@ Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, size_t& leftAt,
 }
 
 template <class Mask>
-Completion CompletionSearch<Mask>::run(size_t floor) {
+Conflict CompletionSearch<Mask>::decideSlot(uint32_t slot) {
+    const LetterModel& m = state_.model();
+    const LengthClass& c = m.classes[m.classOf[slot]];
+    const int64_t saved = phase_[slot];
+    const uint32_t text =
+        saved >= 0 && state_.isLive(slot, uint32_t(saved)) ? uint32_t(saved) : state_.roomiestText(slot);
+    // Its bitset still held texts whose entries are all taken.
+    if (text == c.textCount()) return {Conflict::EmptySlot, slot, 0};
+    phase_[slot] = int64_t(text);
+    state_.newLevel();
+    for (const Tie* tie = m.tiesBegin(slot); tie != m.tiesEnd(slot); ++tie)
+        if (!state_.letters(tie->other).isSingle())
+            return state_.decideLetter(tie->other, c.letter(text, tie->feature));
+    // Every cell settled and still more than one text: a slot that stays
+    // on its start cell, whose letter leaves its word open.
+    return state_.decide(slot, text);
+}
+
+template <class Mask>
+Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions) {
     Conflict pending;
     for (;;) {
         Conflict c = pending ? pending : state_.propagate();
         pending = Conflict();
         if (c) {
-            size_t leftAt = state_.level();
             bool none = false;
-            pending = learn(c, leftAt, none);
+            pending = learn(c, none);
             if (none) return Completion::None;
-            // Below the floor is the root: a dead end there leaves nothing to try.
-            if (leftAt < floor) return pending ? Completion::None : Completion::Left;
             if (!pending && conflicts_ >= restartAt_) {
                 restartAt_ = conflicts_ + RestartUnit * luby(restarts_++);
-                state_.backtrackTo(floor);
+                state_.backtrackTo(0);
             }
             if (conflicts_ >= reduceAt_) {
                 reduceAt_ = conflicts_ + ReduceEvery;
@@ -139,6 +154,21 @@ Completion CompletionSearch<Mask>::run(size_t floor) {
         }
         // What holds at level 0 holds for the rest of the run.
         if (state_.level() == 0) state_.settleRoot();
+        if (state_.level() < assumptions.size()) {
+            // The next assumption, on a level of its own (empty when it holds already).
+            const Assumption& a = assumptions[state_.level()];
+            if (a.isText) {
+                if (!state_.isLive(a.var, a.what)) return Completion::Refuted;
+                state_.newLevel();
+                if (!state_.decided(a.var)) pending = state_.decide(a.var, a.what);
+            } else {
+                const Mask live = state_.letters(a.var);
+                if (!live.has(a.what)) return Completion::Refuted;
+                state_.newLevel();
+                if (!live.isSingle()) pending = state_.decideLetter(a.var, a.what);
+            }
+            continue;
+        }
         refreshOrder();
         if (order_.empty()) return Completion::Found;
         if (limits_.nodes != 0 && stats_.nodes >= limits_.nodes) {
@@ -147,18 +177,7 @@ Completion CompletionSearch<Mask>::run(size_t floor) {
         }
         ++stats_.nodes;
         reportProgress(stats_, limits_);
-        const uint32_t slot = order_.top();
-        const int64_t saved = phase_[slot];
-        const uint32_t text = saved >= 0 && state_.isLive(slot, uint32_t(saved)) ? uint32_t(saved)
-                                                                                 : state_.roomiestText(slot);
-        if (text == state_.model().classes[state_.model().classOf[slot]].textCount()) {
-            // Its bitset still held texts whose entries are all taken.
-            pending = {Conflict::EmptySlot, slot, 0};
-            continue;
-        }
-        phase_[slot] = int64_t(text);
-        state_.newLevel();
-        pending = state_.decide(slot, text);
+        pending = decideSlot(order_.top());
     }
 }
 

@@ -6,7 +6,15 @@
 // It is conflict-driven: a dead end is analysed into a nogood
 // (conflict_analysis.h), the search backjumps to where the nogood first
 // says something and goes on from there.  The decisions live on the
-// state's levels, never on the call stack.
+// state's levels, never on the call stack.  A question's assumptions take
+// the first levels, one each, the way an incremental SAT solver takes
+// them, so a nogood learned under them names the assumed facts it rests
+// on and holds for every later question.
+//
+// Decisions are letters: to try a text in a slot, the search decides its
+// cells' letters one at a time until the slot is settled.  A dead end then
+// blames the letters it rests on, not the whole word, so the nogood rules
+// out every text with those letters.
 //
 // The slot decided next is the open one in question with the fewest live
 // texts per unit of weight, a slot's weight growing each time its
@@ -28,10 +36,17 @@
 #include "solver/slot_order.h"
 
 enum class Completion {
-    Found,   // every slot in question holds a text
-    None,    // no completion exists, whatever is in question
-    Left,    // a nogood took the search below its floor: the caller decides again
-    GaveUp,  // the node limit was reached
+    Found,    // every slot in question holds a text, and every assumption holds
+    Refuted,  // no completion meets all the assumptions
+    None,     // no completion exists at all
+    GaveUp,   // the node limit was reached
+};
+
+// What a question takes as given: a cell shows a letter, or a slot holds a text.
+struct Assumption {
+    bool isText;    // a slot's text rather than a cell's letter
+    uint32_t var;   // the cell, or the slot
+    uint32_t what;  // the letter code, or the text
 };
 
 template <class Mask>
@@ -46,11 +61,11 @@ public:
     // Makes t the text the slot tries first when next decided.
     void preferText(uint32_t slot, uint32_t t) { phase_[slot] = int64_t(t); }
 
-    // Searches for values of the active slots above level `floor`, which
-    // restarts go back to.  Post: on Found the state holds the completion;
-    // on Left the state is below floor with a new nogood to propagate;
-    // on None the state is as the last dead end left it.
-    Completion run(size_t floor);
+    // Searches for values of the active slots that meet the assumptions.
+    // Post: on Found the state holds the completion, the assumptions on
+    // levels 1 .. n; otherwise the state is at some level with what it
+    // learned, for the caller to backtrack.
+    Completion run(const std::vector<Assumption>& assumptions);
 
 private:
     // Brings the order up to date with the slots the state says changed.
@@ -59,7 +74,9 @@ private:
     void bumpSlot(uint32_t slot);
     // Learns from a dead end; returns the level it left the state at, and a
     // conflict when asserting the nogood found one at once.
-    Conflict learn(const Conflict& conflict, size_t& leftAt, bool& none);
+    Conflict learn(const Conflict& conflict, bool& none);
+    // Decides the next letter of the slot toward its preferred text.
+    Conflict decideSlot(uint32_t slot);
     uint64_t luby(uint64_t i) const;
 
     LetterState<Mask>& state_;       // the state searched

@@ -105,7 +105,7 @@ typename ConflictAnalysis<Mask>::Result ConflictAnalysis<Mask>::analyze(
         if (ev.kind == EventKind::Narrow) {
             cellLetters_[ev.var] = cellLetters_[ev.var].without(ev.removed);
             if (ev.why == Why::Support) slots.push_back(ev.source);
-            else nogoods.push_back(ev.source);
+            else if (ev.why == Why::Clause) nogoods.push_back(ev.source);
         } else if (ev.kind == EventKind::Hold) {
             for (size_t i = 0; i < slotFacts_.size(); ++i)
                 if (slotFacts_[i].first == ev.var) {

@@ -95,6 +95,7 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     const uint64_t* root = s_.rootBits(slot);
     const uint64_t* left = s_.rootLeft(cls);
     left_.assign(blocks, 0);
+    scratch_.resize(blocks);
     uint64_t count = 0;
     for (size_t b = 0; b < blocks; ++b) {
         uint64_t z = root[b] & left[b];
@@ -114,56 +115,46 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
         --count;
     }
     named_.assign(n, Mask());
-
-    // While many are left: the cell whose losses kill the most of them.
-    const auto rowsOf = [&](size_t j, const Mask& letters, std::vector<const uint64_t*>& rows) {
-        rows.clear();
-        letters.forEach([&](size_t l) {
+    // While many are left: cell by cell, those with the fewest live letters
+    // first, which kill the most.  A cell names the letters it lost that the
+    // texts in question could show there.
+    order_.clear();
+    for (size_t j = 0; j < n; ++j)
+        if (int64_t(j) != tie && lost_[j].any()) order_.push_back(uint32_t(j));
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t x, uint32_t y) { return live_[x].count() < live_[y].count(); });
+    for (const uint32_t j : order_) {
+        if (count <= FewLeft) break;
+        // The survivors are the texts with a live letter there: OR
+        // whichever set of rows is shorter.
+        const bool byLive = live_[j].count() <= lost_[j].count();
+        rows_.clear();
+        (byLive ? live_[j] : lost_[j]).forEach([&](size_t l) {
             const uint64_t* row = c.row(ties[j].feature, l, a);
-            if (row != nullptr) rows.push_back(row);
+            if (row != nullptr) rows_.push_back(row);
         });
-    };
-    while (count > FewLeft) {
-        int64_t best = -1;
-        uint64_t bestLeft = count;
-        for (size_t j = 0; j < n; ++j) {
-            if (int64_t(j) == tie || lost_[j].empty()) continue;
-            // The survivors are the texts with a live letter there: OR
-            // whichever set of rows is shorter.
-            const bool byLive = live_[j].count() <= lost_[j].count();
-            rowsOf(j, byLive ? live_[j] : lost_[j], rows_);
-            uint64_t survivors = 0;
-            for (size_t b = 0; b < blocks && survivors < bestLeft; ++b) {
-                if (left_[b] == 0) continue;
-                uint64_t hit = 0;
-                for (const uint64_t* row : rows_) hit |= row[b];
-                survivors += uint64_t(__builtin_popcountll(left_[b] & (byLive ? hit : ~hit)));
-            }
-            if (survivors < bestLeft) {
-                best = int64_t(j);
-                bestLeft = survivors;
-            }
-        }
-        if (best < 0) break;
-        const size_t j = size_t(best);
-        rowsOf(j, live_[j], rows_);
-        lost_[j].forEach([&](size_t l) {
-            const uint64_t* row = c.row(ties[j].feature, l, a);
-            if (row == nullptr) return;
-            for (size_t b = 0; b < blocks; ++b)
-                if (left_[b] & row[b]) {
-                    named_[j].set(l);
-                    return;
-                }
-        });
-        count = 0;
+        uint64_t survivors = 0;
         for (size_t b = 0; b < blocks; ++b) {
             if (left_[b] == 0) continue;
             uint64_t hit = 0;
             for (const uint64_t* row : rows_) hit |= row[b];
-            left_[b] &= hit;
-            count += uint64_t(__builtin_popcountll(left_[b]));
+            const uint64_t kept = left_[b] & (byLive ? hit : ~hit);
+            scratch_[b] = kept;
+            survivors += uint64_t(__builtin_popcountll(kept));
         }
+        if (survivors == count) continue;
+        Mask could = Mask::firstN(a);
+        if (tie >= 0 && !c.together.empty()) {
+            could = Mask();
+            const size_t fi = ties[tie].feature, fj = ties[j].feature;
+            gone.forEach([&](size_t l) {
+                could |= Mask::load(&c.together[((fi * a + l) * features + fj) * m_.maskWords]);
+            });
+        }
+        named_[j] = lost_[j] & could;
+        for (size_t b = 0; b < blocks; ++b)
+            if (left_[b] != 0) left_[b] = scratch_[b];
+        count = survivors;
     }
 
     // Few left: each text on its own, the cells that kill most of them first.

@@ -89,10 +89,10 @@ public:
         std::iota(all.begin(), all.end(), 0);
         ++stats_.questions;
         search_.setActive(all);
-        switch (search_.run(0)) {
-            case Completion::None: return Outcome::NoFilling;
+        switch (search_.run({})) {
+            case Completion::None:
+            case Completion::Refuted: return Outcome::NoFilling;
             case Completion::GaveUp: return Outcome::GaveUp;
-            case Completion::Left:
             case Completion::Found: break;
         }
         known_.resize(n);
@@ -220,9 +220,24 @@ private:
         return state_.decided(slot) && state_.holdEvent(slot) < state_.rootEnd();
     }
 
+    // What the question "slot k holds w" assumes: the letters of w at k's
+    // cells that the root leaves open, or, for a slot whose letter does not
+    // settle its word, the text itself.
+    void assumptionsFor(uint32_t k, uint32_t w, std::vector<Assumption>& out) const {
+        out.clear();
+        const LengthClass& c = classOf(k);
+        if (int64_t(m_.tieCount(k)) != c.length) {
+            out.push_back({true, k, w});
+            return;
+        }
+        for (const Tie* tie = m_.tiesBegin(k); tie != m_.tiesEnd(k); ++tie)
+            if (!state_.letters(tie->other).isSingle()) out.push_back({false, tie->other, c.letter(w, tie->feature)});
+    }
+
     Outcome decide(uint32_t k, uint32_t& answer) {
         fixed_ = k;
         std::vector<uint32_t> question, outside, more;
+        std::vector<Assumption> assumptions;
         for (;;) {
             if (state_.propagate()) return Outcome::NoFilling;  // cannot happen: S completes the root
             state_.settleRoot();
@@ -239,10 +254,8 @@ private:
             question.clear();
             partOf(k, question);
             search_.setActive(question);
-            state_.newLevel();
-            const Conflict c = state_.decide(k, w);
-            if (c) return Outcome::NoFilling;  // cannot happen: w is live
-            Completion r = search_.run(1);
+            assumptionsFor(k, w, assumptions);
+            Completion r = search_.run(assumptions);
             while (r == Completion::Found) {
                 clashes(question, outside);
                 if (outside.empty()) break;
@@ -251,11 +264,18 @@ private:
                     if (!search_.active(s)) partOf(s, more);
                 question.insert(question.end(), more.begin(), more.end());
                 search_.addActive(more);
-                r = search_.run(1);
+                r = search_.run(assumptions);
             }
             if (r == Completion::GaveUp) return Outcome::GaveUp;
             if (r == Completion::None) return Outcome::NoFilling;  // cannot happen: S completes the root
-            if (r == Completion::Left) continue;
+            if (r == Completion::Refuted) {
+                // No completion has w in slot k: that holds for good.
+                state_.backtrackTo(0);
+                NogoodStore<Mask>& store = state_.nogoods();
+                const uint32_t id = store.add({{SlotLiteral | k, w, Mask()}}, 1, state_);
+                if (store.assertFirst(state_, id)) return Outcome::NoFilling;  // cannot happen: S[k] is live
+                continue;
+            }
             for (uint32_t s : question) {
                 dropUser(s);
                 known_[s] = state_.textOf(s);

@@ -330,6 +330,11 @@ Conflict LetterState<Mask>::decide(uint32_t slot, uint32_t t) {
 }
 
 template <class Mask>
+Conflict LetterState<Mask>::decideLetter(uint32_t cell, uint32_t letter) {
+    return takeLetters(cell, letters(cell).without(Mask::single(letter)), Why::Decision, 0, 0, -1);
+}
+
+template <class Mask>
 Conflict LetterState<Mask>::dropLetters(uint32_t slot, uint32_t feature, const Mask& gone, const Mask& stay) {
     touch(slot);
     const LengthClass& c = classOfSlot(slot);

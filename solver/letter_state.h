@@ -38,7 +38,7 @@ enum class Why : uint8_t {
     Root,      // the puzzle itself, before any search
     Support,   // a cell letter no live text of a slot shows there
     Clause,    // a nogood with every other fact false
-    Decision,  // a choice of the search or the driver
+    Decision,  // a choice of the search or the driver: a cell's letter, or a slot's text
     Single,    // a slot with one live text left
 };
 
@@ -96,6 +96,8 @@ public:
     // or at the root for the driver).  Pre: slot open, t live in it.
     // Propagation is left to propagate().
     Conflict decide(uint32_t slot, uint32_t t);
+    // The cell shows the letter, as a decision.  Pre: the letter is live there.
+    Conflict decideLetter(uint32_t cell, uint32_t letter);
     // Runs every queued consequence to a fixpoint.
     Conflict propagate();
 
