@@ -109,6 +109,7 @@ Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, bool& none) {
     state_.backtrackTo(result.backjump);
     const uint32_t id = store.add(learned_, result.lbd, state_);
     ++stats_.nogoods;
+    stats_.nogoodUses = store.propagations + store.conflicts;
     stats_.nogoodFacts += learned_.size();
     return store.assertFirst(state_, id);
 }

@@ -51,7 +51,7 @@ LetterState<Mask>::LetterState(const LetterModel& model) : m_(model), slotCount_
     residueOf_.assign(slots, nullptr);
     queued_.assign(slots, 0);
     open_ = slots;
-    store_.init(cells, slots);
+    store_.init(cells, slots, m_.alphabet);
 
     // Each class's texts with entries left: all of them.
     for (size_t c = 0; c < classes; ++c) {

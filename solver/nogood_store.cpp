@@ -16,8 +16,10 @@ const size_t LiteralBound = size_t(4) << 20;
 }  // namespace
 
 template <class Mask>
-void NogoodStore<Mask>::init(size_t cells, size_t slots) {
-    cellWatch_.assign(cells, {});
+void NogoodStore<Mask>::init(size_t cells, size_t slots, size_t alphabet) {
+    alphabet_ = alphabet;
+    cellWatch_.clear();
+    cellWatch_.resize(cells);
     slotWatch_.assign(slots, {});
 }
 
@@ -51,7 +53,7 @@ uint32_t NogoodStore<Mask>::add(const std::vector<Literal<Mask>>& literals, uint
 template <class Mask>
 void NogoodStore<Mask>::watch(uint32_t id, const Literal<Mask>& l, uint32_t key) {
     if (l.isSlot()) slotWatch_[l.slot()].push_back({id, key});
-    else cellWatch_[l.cell()].push_back({id, key});
+    else letterList(l.cell(), key).push_back({id, key});
 }
 
 template <class Mask>
@@ -91,8 +93,8 @@ bool NogoodStore<Mask>::update(LetterState<Mask>& state, uint32_t id, Watch& w, 
     if (!slotVar) {
         const Mask live = l[1].letters & state.letters(l[1].cell());
         if (live.any()) {
-            w.key = uint32_t(live.lowest());
-            return true;
+            letterList(l[1].cell(), uint32_t(live.lowest())).push_back({id, uint32_t(live.lowest())});
+            return false;
         }
     }
     if (isTrue(state, l[0])) return true;
@@ -100,28 +102,37 @@ bool NogoodStore<Mask>::update(LetterState<Mask>& state, uint32_t id, Watch& w, 
         if (!isFalse(state, l[k])) {
             std::swap(l[1], l[k]);
             const uint32_t key = l[1].isSlot() ? l[1].text : letterToWatch(state, l[1]);
-            if (l[1].var == var) {  // another text of the same slot: this list
+            if (slotVar && l[1].var == var) {  // another text of the same slot: this list
                 w.key = key;
                 return true;
             }
             watch(id, l[1], key);
             return false;
         }
-    r = isFalse(state, l[0]) ? Conflict{Conflict::FalseClause, id, 0} : makeHold(state, id, l[0]);
+    if (isFalse(state, l[0])) {
+        ++conflicts;
+        r = {Conflict::FalseClause, id, 0};
+    } else {
+        ++propagations;
+        r = makeHold(state, id, l[0]);
+    }
     return true;
 }
 
 template <class Mask>
 Conflict NogoodStore<Mask>::onNarrow(LetterState<Mask>& state, uint32_t cell, const Mask& lost) {
-    std::vector<Watch>& list = cellWatch_[cell];
+    if (!cellWatch_[cell]) return {};
     Conflict r;
-    size_t j = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        Watch w = list[i];
-        if (clauses_[w.id].deleted) continue;
-        if (r || !lost.has(w.key) || update(state, w.id, w, cell, r)) list[j++] = w;
-    }
-    list.resize(j);
+    lost.forEach([&](size_t letter) {
+        std::vector<Watch>& list = cellWatch_[cell][letter];
+        size_t j = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            Watch w = list[i];
+            if (clauses_[w.id].deleted) continue;
+            if (r || update(state, w.id, w, cell, r)) list[j++] = w;
+        }
+        list.resize(j);
+    });
     return r;
 }
 

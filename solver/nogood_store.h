@@ -7,8 +7,8 @@
 // holds t.  Each nogood watches two facts that are not false; only when one
 // of them turns false does the nogood need a look, and when it finds no
 // other fact to watch, the last one must hold.  A watch on a cell literal
-// names one live letter of it, so the nogood is looked at only when that
-// letter goes, not at every loss of the cell.
+// waits on one live letter of it, in that letter's list, so the nogood is
+// looked at only when that letter goes, not at every loss of the cell.
 //
 // Nogoods are derived from the puzzle and the root level, and the root only
 // grows (the driver fixes slots and never takes them back), so a nogood
@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "solver/letter_mask.h"
@@ -44,7 +45,7 @@ struct Literal {
 template <class Mask>
 class NogoodStore {
 public:
-    void init(size_t cells, size_t slots);
+    void init(size_t cells, size_t slots, size_t alphabet);
 
     // Stores a nogood.  Pre: literal 0 is the one that may still hold and
     // literal 1 the latest to turn false (when there are two or more).
@@ -53,7 +54,7 @@ public:
     // Makes literal 0 of a just-added nogood hold.
     Conflict assertFirst(LetterState<Mask>& state, uint32_t id);
 
-    // Visits the nogoods watching the cell, which has just lost the letters.
+    // Visits the nogoods watching the cell's letters that it has just lost.
     Conflict onNarrow(LetterState<Mask>& state, uint32_t cell, const Mask& lost);
     // Visits the nogoods watching the slot, which has just taken text t.
     Conflict onHold(LetterState<Mask>& state, uint32_t slot, uint32_t t);
@@ -71,6 +72,9 @@ public:
     // Drops about half of the learned nogoods that no event rests on, when
     // the store has grown past its bound.
     void reduceIfFull(const LetterState<Mask>& state);
+
+    uint64_t propagations = 0;  // facts nogoods made hold
+    uint64_t conflicts = 0;     // dead ends found by a nogood with every fact false
 
     // Every nogood ever stored is copied here when set (tests only).
     std::vector<std::vector<Literal<Mask>>>* log = nullptr;
@@ -106,7 +110,16 @@ private:
 
     std::vector<Literal<Mask>> lits_;              // every nogood's literals, one after another
     std::vector<Clause> clauses_;                  // every nogood, by id
-    std::vector<std::vector<Watch>> cellWatch_;  // per cell: nogoods watching a literal on it
+    // The watch list of a cell's letter; made the first time it is needed.
+    std::vector<Watch>& letterList(uint32_t cell, uint32_t letter) {
+        if (!cellWatch_[cell]) cellWatch_[cell].reset(new std::vector<Watch>[alphabet_]);
+        return cellWatch_[cell][letter];
+    }
+
+    size_t alphabet_ = 0;                          // letter codes
+    // Per cell, once watched: a watch list per letter.  The lists stay where
+    // they are while others are made, so a visit may add to another list.
+    std::vector<std::unique_ptr<std::vector<Watch>[]>> cellWatch_;
     std::vector<std::vector<Watch>> slotWatch_;  // per slot: nogoods watching a literal on it
     size_t live_ = 0;                              // nogoods not deleted
     size_t liveLiterals_ = 0;                      // their literals

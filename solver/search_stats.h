@@ -11,6 +11,7 @@ struct SearchStats {
     uint64_t slotsFixed = 0;  // slots whose final word is known
     uint64_t nogoods = 0;     // nogoods learned from dead ends
     uint64_t nogoodFacts = 0;  // facts in them, summed
+    uint64_t nogoodUses = 0;   // facts that learned nogoods made hold, and dead ends they found
     bool limitReached = false;  // the search gave up at SearchLimits::nodes
 };
 
