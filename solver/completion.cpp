@@ -10,8 +10,6 @@ namespace {
 const uint64_t RestartUnit = 128;
 // Conflicts between two looks at the size of the nogood store.
 const uint64_t ReduceEvery = 2000;
-// How much faster each bump grows than the last: old bumps fade.
-const double WeightGrowth = 1.0 / 0.95;
 
 }  // namespace
 
@@ -58,13 +56,7 @@ void CompletionSearch<Mask>::refreshOrder() {
 
 template <class Mask>
 void CompletionSearch<Mask>::bumpSlot(uint32_t slot) {
-    weight_[slot] += weightStep_;
-    if (weight_[slot] > 1e100) {
-        for (double& w : weight_) w *= 1e-100;
-        weightStep_ *= 1e-100;
-        for (size_t s = 0; s < weight_.size(); ++s)
-            if (order_.contains(uint32_t(s))) order_.update(uint32_t(s), keyOf(uint32_t(s)));
-    }
+    weight_[slot] += 1.0;
     if (order_.contains(slot)) order_.update(slot, keyOf(slot));
 }
 
@@ -98,13 +90,10 @@ Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, bool& none) {
         return {};
     }
     if (level < state_.level()) state_.backtrackTo(level);
-    slotsSeen_.clear();
     nogoodsSeen_.clear();
-    const auto result = analysis_.analyze(state_, facts_, learned_, slotsSeen_, nogoodsSeen_);
-    for (uint32_t s : slotsSeen_) bumpSlot(s);
+    const auto result = analysis_.analyze(state_, facts_, learned_, nogoodsSeen_);
     NogoodStore<Mask>& store = state_.nogoods();
     for (uint32_t id : nogoodsSeen_) store.bump(id);
-    weightStep_ *= WeightGrowth;
     store.decay();
     state_.backtrackTo(result.backjump);
     const uint32_t id = store.add(learned_, result.lbd, state_);

@@ -17,9 +17,8 @@
 // out every text with those letters.
 //
 // The slot decided next is the open one in question with the fewest live
-// texts per unit of weight, a slot's weight growing each time its
-// explanations take part in a conflict; so hard regions are met first and
-// revisited after a failure.  The text tried is the one the slot held last
+// texts per unit of weight, a slot's weight growing each time it is a dead
+// end; so hard regions are met first and revisited after a failure.  The text tried is the one the slot held last
 // (its saved phase), or else the one that leaves its crossing slots the
 // most texts.  Restarts on a Luby schedule of conflicts cut heavy tails;
 // what was learned stays.
@@ -86,11 +85,10 @@ private:
     SlotOrder order_;                // active open slots, most constrained first
     std::vector<char> active_;       // per slot: in question
     std::vector<uint32_t> activeList_;  // the slots in question
-    std::vector<double> weight_;     // per slot: conflicts its explanations took part in, aged
-    double weightStep_ = 1.0;        // what a bump adds now; grows so old bumps fade
+    std::vector<double> weight_;     // per slot: 1 + the dead ends it was, its letters all gone
     std::vector<int64_t> phase_;     // per slot: the text it held last, or -1
     std::vector<Literal<Mask>> facts_, learned_;  // scratch for conflict analysis
-    std::vector<uint32_t> slotsSeen_, nogoodsSeen_;  // what took part in a conflict
+    std::vector<uint32_t> nogoodsSeen_;  // the nogoods that took part in a conflict
     uint64_t conflicts_ = 0;         // dead ends met over the whole run
     uint64_t restartAt_ = 0;         // conflicts_ at which the next restart is due
     uint64_t restarts_ = 0;          // restarts so far

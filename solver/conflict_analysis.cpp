@@ -70,7 +70,7 @@ uint32_t ConflictAnalysis<Mask>::levelOf(const LetterState<Mask>& state,
 template <class Mask>
 typename ConflictAnalysis<Mask>::Result ConflictAnalysis<Mask>::analyze(
     const LetterState<Mask>& state, const std::vector<Literal<Mask>>& facts, std::vector<Literal<Mask>>& learned,
-    std::vector<uint32_t>& slots, std::vector<uint32_t>& nogoods) {
+    std::vector<uint32_t>& nogoods) {
     s_ = &state;
     root_ = state.rootEnd();
     level_ = uint32_t(state.level());
@@ -104,15 +104,13 @@ typename ConflictAnalysis<Mask>::Result ConflictAnalysis<Mask>::analyze(
         const Event<Mask>& ev = events[e];
         if (ev.kind == EventKind::Narrow) {
             cellLetters_[ev.var] = cellLetters_[ev.var].without(ev.removed);
-            if (ev.why == Why::Support) slots.push_back(ev.source);
-            else if (ev.why == Why::Clause) nogoods.push_back(ev.source);
+            if (ev.why == Why::Clause) nogoods.push_back(ev.source);
         } else if (ev.kind == EventKind::Hold) {
             for (size_t i = 0; i < slotFacts_.size(); ++i)
                 if (slotFacts_[i].first == ev.var) {
                     slotFacts_.erase(slotFacts_.begin() + long(i));
                     break;
                 }
-            slots.push_back(ev.var);
         } else if (ev.kind == EventKind::Remove) {
             nogoods.push_back(ev.source);
         }

@@ -33,11 +33,10 @@ public:
     // Derives a nogood from a dead end into learned, its first literal the
     // one that will hold after the backjump.  facts: the dead end's
     // explanation.  Pre: every fact is false, and the highest level among
-    // them is state.level(), above the root.  Slots whose explanations took
-    // part go to `slots`, nogoods to `nogoods`.
+    // them is state.level(), above the root.  The nogoods whose facts took
+    // part go to `nogoods`.
     Result analyze(const LetterState<Mask>& state, const std::vector<Literal<Mask>>& facts,
-                   std::vector<Literal<Mask>>& learned, std::vector<uint32_t>& slots,
-                   std::vector<uint32_t>& nogoods);
+                   std::vector<Literal<Mask>>& learned, std::vector<uint32_t>& nogoods);
 
 private:
     // Adds a fact to the nogood being built, marking the events that made it false.

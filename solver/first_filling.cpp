@@ -83,6 +83,28 @@ public:
         seen_.assign(n, 0);
     }
 
+    // Keeps every nogood learned, to hand out in plain terms (tests only).
+    void keepNogoods() { state_.nogoods().log = &log_; }
+    void exportNogoods(std::vector<PlainNogood>& out) const {
+        for (const auto& nogood : log_) {
+            PlainNogood plain;
+            for (const Literal<Mask>& l : nogood) {
+                PlainFact f;
+                if (l.isSlot()) {
+                    f.onSlot = true;
+                    f.slot = l.slot();
+                    f.text = *classOf(l.slot()).texts[l.text];
+                } else {
+                    f.x = m_.cellPlace[l.cell()].first;
+                    f.y = m_.cellPlace[l.cell()].second;
+                    l.letters.forEach([&](size_t code) { f.bytes += char(m_.letterByte[code]); });
+                }
+                plain.push_back(f);
+            }
+            out.push_back(plain);
+        }
+    }
+
     Outcome run(std::vector<uint32_t>& texts) {
         const size_t n = m_.slotCount();
         std::vector<uint32_t> all(n);
@@ -300,6 +322,7 @@ private:
     uint32_t stamp_ = 0;               // the current walk of partOf
     uint32_t fixed_ = 0;               // slots before this are fixed
     std::vector<uint32_t> classOfKey_;  // per class and text: the class
+    std::vector<std::vector<Literal<Mask>>> log_;  // every nogood learned, when kept
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;
@@ -309,7 +332,10 @@ template <class Mask>
 Outcome decideSlots(const LetterModel& model, std::vector<uint32_t>& texts, SearchStats& stats,
                     const SearchLimits& limits) {
     Driver<Mask> driver(model, stats, limits);
-    return driver.run(texts);
+    if (limits.nogoods != nullptr) driver.keepNogoods();
+    const Outcome o = driver.run(texts);
+    if (limits.nogoods != nullptr) driver.exportNogoods(*limits.nogoods);
+    return o;
 }
 
 }  // namespace

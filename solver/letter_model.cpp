@@ -100,7 +100,10 @@ void buildLetterModel(LetterModel& model) {
     const auto cellId = [&](int64_t x, int64_t y) {
         const uint64_t key = (uint64_t(uint32_t(x)) << 32) | uint64_t(uint32_t(y));
         const auto found = cellOf.emplace(key, uint32_t(cellTies.size()));
-        if (found.second) cellTies.emplace_back();
+        if (found.second) {
+            cellTies.emplace_back();
+            model.cellPlace.emplace_back(int32_t(x), int32_t(y));
+        }
         return found.first->second;
     };
     const auto tie = [&](size_t k, uint32_t cell, int64_t feature) {

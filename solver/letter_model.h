@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The feature "all bytes equal; this is the byte" of a word.
@@ -70,6 +71,7 @@ struct LetterModel {
     std::vector<Tie> cellTies;           // per cell: its slots, in file order
     std::vector<uint32_t> slotsOfClass;     // slots grouped by class
     std::vector<uint32_t> classSlotStart;   // slots of class c: slotsOfClass[classSlotStart[c] .. [c+1])
+    std::vector<std::pair<int32_t, int32_t>> cellPlace;  // per cell: its column and row
     std::vector<uint8_t> letterByte;   // byte of each letter code
     size_t alphabet = 0;               // number of letter codes, at most 256
     size_t maskWords = 1;              // 64-bit words in a letter set: 1, or 4 past 64 codes

@@ -52,8 +52,8 @@ uint32_t NogoodStore<Mask>::add(const std::vector<Literal<Mask>>& literals, uint
 
 template <class Mask>
 void NogoodStore<Mask>::watch(uint32_t id, const Literal<Mask>& l, uint32_t key) {
-    if (l.isSlot()) slotWatch_[l.slot()].push_back({id, key});
-    else letterList(l.cell(), key).push_back({id, key});
+    if (l.isSlot()) slotWatch_[l.slot()].push_back({id, key, Mask()});
+    else letterList(l.cell(), key).push_back({id, key, l.letters});
 }
 
 template <class Mask>
@@ -93,7 +93,7 @@ bool NogoodStore<Mask>::update(LetterState<Mask>& state, uint32_t id, Watch& w, 
     if (!slotVar) {
         const Mask live = l[1].letters & state.letters(l[1].cell());
         if (live.any()) {
-            letterList(l[1].cell(), uint32_t(live.lowest())).push_back({id, uint32_t(live.lowest())});
+            letterList(l[1].cell(), uint32_t(live.lowest())).push_back({id, uint32_t(live.lowest()), l[1].letters});
             return false;
         }
     }
@@ -126,10 +126,21 @@ Conflict NogoodStore<Mask>::onNarrow(LetterState<Mask>& state, uint32_t cell, co
     lost.forEach([&](size_t letter) {
         std::vector<Watch>& list = cellWatch_[cell][letter];
         size_t j = 0;
+        const Mask live = state.letters(cell);
         for (size_t i = 0; i < list.size(); ++i) {
             Watch w = list[i];
-            if (clauses_[w.id].deleted) continue;
-            if (r || update(state, w.id, w, cell, r)) list[j++] = w;
+            if (!r) {
+                // Another letter of the literal still live: wait on it instead.
+                const Mask rest = w.letters & live;
+                if (rest.any()) {
+                    w.key = uint32_t(rest.lowest());
+                    letterList(cell, w.key).push_back(w);
+                    continue;
+                }
+                if (clauses_[w.id].deleted) continue;
+                if (!update(state, w.id, w, cell, r)) continue;
+            }
+            list[j++] = w;
         }
         list.resize(j);
     });

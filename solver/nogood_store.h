@@ -92,6 +92,7 @@ private:
     struct Watch {
         uint32_t id;   // the nogood
         uint32_t key;  // its watched literal's letter or text
+        Mask letters;  // a cell literal's letters, so a move to another needs no look at the nogood
     };
 
     bool isFalse(const LetterState<Mask>& state, const Literal<Mask>& l) const;
@@ -123,6 +124,6 @@ private:
     std::vector<std::vector<Watch>> slotWatch_;  // per slot: nogoods watching a literal on it
     size_t live_ = 0;                              // nogoods not deleted
     size_t liveLiterals_ = 0;                      // their literals
-    size_t bound_ = 4000;                          // live nogoods allowed before a reduction
+    size_t bound_ = 2000;                          // live nogoods allowed before a reduction
     double increment_ = 1.0;                       // what a bump adds now
 };

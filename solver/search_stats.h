@@ -2,7 +2,10 @@
 // line, and the bounds a caller may put on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct SearchStats {
     uint64_t nodes = 0;       // decisions made: a word tried in a slot
@@ -15,11 +18,26 @@ struct SearchStats {
     bool limitReached = false;  // the search gave up at SearchLimits::nodes
 };
 
+// One fact of a learned nogood, in the puzzle's own terms: "the cell at
+// (x, y) shows one of these bytes", or "slot `slot` does not hold `text`".
+struct PlainFact {
+    bool onSlot = false;  // a slot's text rather than a cell's letter
+    int32_t x = 0;        // the cell's column
+    int32_t y = 0;        // the cell's row
+    std::string bytes;    // the letters the cell may show
+    size_t slot = 0;      // the slot
+    std::string text;     // the text it must not hold
+};
+// At least one fact of a nogood holds in every filling.
+using PlainNogood = std::vector<PlainFact>;
+
 // Bounds on a search, for callers that must not wait (the fuzzer, tests).
 struct SearchLimits {
     uint64_t nodes = 0;  // give up after this many nodes; 0: no bound
     // Called every ProgressInterval nodes, for a caller that shows progress.
     void (*onProgress)(const SearchStats&) = nullptr;
+    // When set, receives every nogood the search learned (tests only).
+    std::vector<PlainNogood>* nogoods = nullptr;
 };
 
 // Nodes between two calls of SearchLimits::onProgress.
