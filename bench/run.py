@@ -58,7 +58,8 @@ import time
 from collections import Counter
 from pathlib import Path
 
-import make_inputs
+sys.dont_write_bytecode = True  # no __pycache__ in bench/ for the module below
+import make_inputs  # noqa: E402  (bench/make_inputs.py)
 
 REPO = Path(__file__).resolve().parent.parent
 BENCH = REPO / 'bench'
@@ -885,7 +886,7 @@ def learning_targets(results):
     both = ['american', 'american-cut']
     for list_name in both:
         keys = s.expected('standard', [list_name])
-        s.within(f'all {len(keys)} standard grids settled within 60 s each ({list_name})', keys, PROGRAM_CAP)
+        s.within(f'all {len(keys)} standard grids settled within {PROGRAM_CAP:g} s each ({list_name})', keys, PROGRAM_CAP)
     s.within('every 15 × 15 within 1 s (the ten standard ones and our own, both lists)',
              s.expected('standard', both, '15.*') + s.expected('own', both, 'american-15x15*'), 1.0,
              label=lambda r: f'{r.grid.name} ({r.list_name})')
@@ -894,12 +895,12 @@ def learning_targets(results):
     no_filling(s, 'the five no-filling grids within 1 s each')
     s.peer_sums('american', 0.2, 'our sum at most 1/5 of {peer}\'s over the {count} grids it settles '
                                  '(unsettled at 60 s)')
-    s.within('23.06 and 23.10 settled within 60 s (both lists)',
+    s.within(f'23.06 and 23.10 settled within {PROGRAM_CAP:g} s (both lists)',
              s.expected('standard', both, '23.06') + s.expected('standard', both, '23.10'), PROGRAM_CAP,
              label=lambda r: f'{r.grid.name} ({r.list_name})')
     for list_name in both:
         keys = s.expected('fresh', [list_name])
-        s.within(f'the {len(keys)} fresh templates settled within 60 s each ({list_name})', keys, PROGRAM_CAP)
+        s.within(f'the {len(keys)} fresh templates settled within {PROGRAM_CAP:g} s each ({list_name})', keys, PROGRAM_CAP)
     s.within('fresh 15 × 15 templates within 1 s (both lists)', s.expected('fresh', both, '*15x15*'), 1.0,
              label=lambda r: f'{r.grid.name} ({r.list_name})')
     for list_name in SHUFFLES:
@@ -1038,7 +1039,7 @@ def any_input_report(results):
     s = Scorer(results)
     for list_name in ('american-raw', 'large-raw'):
         keys = s.expected('standard', [list_name])
-        s.within(f'all {len(keys)} standard grids settled within 60 s each ({list_name})', keys, PROGRAM_CAP)
+        s.within(f'all {len(keys)} standard grids settled within {PROGRAM_CAP:g} s each ({list_name})', keys, PROGRAM_CAP)
     text = ''
     # Nodes per second with the raw lists against the a-z list's.
     grids = sorted({k[1] for k in s.by_key if k[0] == 'standard'})
@@ -1089,8 +1090,8 @@ def any_input_report(results):
     else:
         bad = [r for r in squares if size_of(r) > 10 and
                (not r.settled or r.seconds > 2 * first.seconds * size_of(r) / 10)]
-        detail = ', '.join(f'K = {size_of(r)}: {seconds_text(r.seconds, r.timed_out, r.cap)} '
-                           f'(linear {first.seconds * size_of(r) / 10:.2f} s)'
+        detail = ', '.join(f'K = {size_of(r):,}: {seconds_text(r.seconds, r.timed_out, r.cap)} '
+                           f'(limit {2 * first.seconds * size_of(r) / 10:.2f} s)'
                            for r in sorted(squares, key=size_of) if size_of(r) > 10)
         s.rows.append((what, 'pass' if not bad and len(squares) == 5 else 'FAIL' if bad else 'partly run',
                        f'K = 10: {first.seconds:.3f} s; {detail}'))
