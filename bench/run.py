@@ -1567,12 +1567,13 @@ def main():
     vocabularies = {(c[0].name, c[1].name, c[2]): (c[3], c[4]) for c in cases}
     more = []
     for list_name in chosen.get('threads', []):
-        for b in builds:
-            ones = [r for r in results if r.threads == 1 and r.list_name == list_name and r.build is b]
-            ones.sort(key=lambda r: -slowness(r))
-            for one in ones[:THREAD_GRIDS]:
-                vocabulary, folder = vocabularies[one.key]
-                for count in counts:
+        # Chosen by the build under test; a build compared with runs the same grids.
+        ones = [r for r in results if r.threads == 1 and r.list_name == list_name and r.build is builds[-1]]
+        ones.sort(key=lambda r: -slowness(r))
+        for one in ones[:THREAD_GRIDS]:
+            vocabulary, folder = vocabularies[one.key]
+            for count in counts:
+                for b in builds:
                     if count > 1:
                         r = result_for(one.suite, one.grid, list_name, vocabulary, folder, b, count)
                         more.append((count, lambda r=r, v=vocabulary: run_threads(r, v)))
