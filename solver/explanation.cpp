@@ -44,7 +44,7 @@ void Explainer<Mask>::holders(uint32_t cls, uint32_t t, size_t before, std::vect
 
 template <class Mask>
 void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, size_t before, int64_t except,
-                                  std::vector<Literal<Mask>>& out) {
+                                  std::vector<Literal<Mask>>& out, const uint64_t* spared) {
     const uint32_t cls = m_.classOf[slot];
     const LengthClass& c = m_.classes[cls];
     const Tie* ties = m_.tiesBegin(slot);
@@ -62,7 +62,8 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
         const uint32_t held = s_.textOf(slot);
         if (s_.events()[s_.holdEvent(slot)].level > 0) out.push_back({SlotLiteral | slot, held, Mask()});
         const uint16_t at = tie < 0 ? NoLetter : c.letter(held, ties[tie].feature);
-        if (int64_t(held) != except && (tie < 0 || (at != NoLetter && gone.has(at))))
+        const bool isSpared = spared != nullptr && ((spared[held / 64] >> (held % 64)) & 1);
+        if (int64_t(held) != except && !isSpared && (tie < 0 || (at != NoLetter && gone.has(at))))
             for (size_t j = 0; j < n; ++j) {
                 const uint16_t l = c.letter(held, ties[j].feature);
                 if (int64_t(j) != tie && l != NoLetter && lost_[j].has(l)) {
@@ -99,6 +100,7 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     uint64_t count = 0;
     for (size_t b = 0; b < blocks; ++b) {
         uint64_t z = root[b] & left[b];
+        if (spared != nullptr) z &= ~spared[b];
         if (z != 0 && tie >= 0) {
             uint64_t with = 0;
             gone.forEach([&](size_t l) {
