@@ -15,7 +15,7 @@ const uint64_t ReduceEvery = 2000;
 
 template <class Mask>
 CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits)
-    : state_(state), stats_(stats), limits_(limits) {
+    : state_(state), stats_(stats), limits_(limits), matching_(state) {
     const size_t slots = state.model().slotCount();
     order_.resize(slots);
     active_.assign(slots, 0);
@@ -31,6 +31,7 @@ void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
     for (uint32_t s : activeList_) active_[s] = 0;
     activeList_.clear();
     state_.changedSlots().clear();
+    matching_.clear();
     addActive(slots);
 }
 
@@ -39,6 +40,7 @@ void CompletionSearch<Mask>::addActive(const std::vector<uint32_t>& slots) {
     for (uint32_t s : slots) {
         if (!active_[s]) activeList_.push_back(s);
         active_[s] = 1;
+        matching_.changed(s);
         if (!state_.decided(s)) order_.update(s, keyOf(s));
     }
 }
@@ -48,6 +50,7 @@ void CompletionSearch<Mask>::refreshOrder() {
     std::vector<uint32_t>& changed = state_.changedSlots();
     for (uint32_t s : changed) {
         if (!active_[s]) continue;
+        matching_.changed(s);
         if (state_.decided(s)) order_.remove(s);
         else order_.update(s, keyOf(s));
     }
@@ -78,12 +81,17 @@ uint64_t CompletionSearch<Mask>::luby(uint64_t i) const {
 
 template <class Mask>
 Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, bool& none) {
-    ++stats_.failures;
-    ++conflicts_;
-    none = false;
     facts_.clear();
     Explainer<Mask>(state_).explainConflict(conflict, facts_);
     if (conflict.kind == Conflict::EmptySlot) bumpSlot(conflict.a);
+    return learnFacts(none);
+}
+
+template <class Mask>
+Conflict CompletionSearch<Mask>::learnFacts(bool& none) {
+    ++stats_.failures;
+    ++conflicts_;
+    none = false;
     const uint32_t level = analysis_.levelOf(state_, facts_);
     if (level == 0) {
         none = true;
@@ -160,6 +168,13 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             continue;
         }
         refreshOrder();
+        facts_.clear();
+        if (!matching_.check(active_, facts_)) {
+            bool none = false;
+            pending = learnFacts(none);
+            if (none) return Completion::None;
+            continue;
+        }
         if (order_.empty()) return Completion::Found;
         if (limits_.nodes != 0 && stats_.nodes >= limits_.nodes) {
             stats_.limitReached = true;

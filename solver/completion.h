@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "solver/conflict_analysis.h"
+#include "solver/entry_matching.h"
 #include "solver/explanation.h"
 #include "solver/letter_state.h"
 #include "solver/search_stats.h"
@@ -74,6 +75,8 @@ private:
     // Learns from a dead end; returns the level it left the state at, and a
     // conflict when asserting the nogood found one at once.
     Conflict learn(const Conflict& conflict, bool& none);
+    // The same from the dead end's facts, in facts_.
+    Conflict learnFacts(bool& none);
     // Decides the next letter of the slot toward its preferred text.
     Conflict decideSlot(uint32_t slot);
     uint64_t luby(uint64_t i) const;
@@ -83,6 +86,7 @@ private:
     const SearchLimits& limits_;     // node bound and progress hook
     ConflictAnalysis<Mask> analysis_;  // derives nogoods
     SlotOrder order_;                // active open slots, most constrained first
+    EntryMatching<Mask> matching_;   // distinct entries for the active open slots
     std::vector<char> active_;       // per slot: in question
     std::vector<uint32_t> activeList_;  // the slots in question
     std::vector<double> weight_;     // per slot: 1 + the dead ends it was, its letters all gone
