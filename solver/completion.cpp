@@ -6,22 +6,33 @@
 
 namespace {
 
-// Conflicts per unit of the Luby restart schedule.
-const uint64_t RestartUnit = 128;
 // Conflicts between two looks at the size of the nogood store.
 const uint64_t ReduceEvery = 2000;
 
 }  // namespace
 
 template <class Mask>
-CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits)
-    : state_(state), stats_(stats), limits_(limits), matching_(state) {
+CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits,
+                                         const SearchConfig& config, RaceShared<Mask>* shared, uint32_t id)
+    : state_(state), stats_(stats), limits_(limits), config_(config), shared_(shared), id_(id), matching_(state) {
     const size_t slots = state.model().slotCount();
     order_.resize(slots);
     active_.assign(slots, 0);
     weight_.assign(slots, 1.0);
     phase_.assign(slots, -1);
-    restartAt_ = RestartUnit;
+    if (config.seed != 0) {
+        // splitmix64: the same seed gives the same order everywhere.
+        uint64_t x = config.seed;
+        jitter_.resize(slots);
+        for (double& j : jitter_) {
+            uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+            z ^= z >> 31;
+            j = 1.0 + 0.3 * double(z >> 11) * 0x1.0p-53;
+        }
+    }
+    restartAt_ = config.restartUnit;
     reduceAt_ = ReduceEvery;
 }
 
@@ -59,7 +70,14 @@ void CompletionSearch<Mask>::refreshOrder() {
 
 template <class Mask>
 void CompletionSearch<Mask>::bumpSlot(uint32_t slot) {
-    weight_[slot] += 1.0;
+    weight_[slot] += weightStep_;
+    weightStep_ *= config_.weightGrowth;
+    if (weightStep_ > 1e100) {
+        for (double& w : weight_) w *= 1e-100;
+        weightStep_ *= 1e-100;
+        for (size_t s = 0; s < weight_.size(); ++s)
+            if (order_.contains(uint32_t(s))) order_.update(uint32_t(s), keyOf(uint32_t(s)));
+    }
     if (order_.contains(slot)) order_.update(slot, keyOf(slot));
 }
 
@@ -105,6 +123,8 @@ Conflict CompletionSearch<Mask>::learnFacts(bool& none) {
     store.decay();
     state_.backtrackTo(result.backjump);
     const uint32_t id = store.add(learned_, result.lbd, state_);
+    if (shared_ != nullptr && shared_->exchange != nullptr && learned_.size() <= NogoodExchange<Mask>::MaxFacts)
+        shared_->exchange->publish(id_, learned_);
     ++stats_.nogoods;
     stats_.nogoodUses = store.propagations + store.conflicts;
     stats_.nogoodFacts += learned_.size();
@@ -115,7 +135,7 @@ template <class Mask>
 Conflict CompletionSearch<Mask>::decideSlot(uint32_t slot) {
     const LetterModel& m = state_.model();
     const LengthClass& c = m.classes[m.classOf[slot]];
-    const int64_t saved = phase_[slot];
+    const int64_t saved = config_.phases ? phase_[slot] : -1;
     const uint32_t text =
         saved >= 0 && state_.isLive(slot, uint32_t(saved)) ? uint32_t(saved) : state_.roomiestText(slot);
     // Its bitset still held texts whose entries are all taken.
@@ -131,9 +151,32 @@ Conflict CompletionSearch<Mask>::decideSlot(uint32_t slot) {
 }
 
 template <class Mask>
-Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions) {
+Conflict CompletionSearch<Mask>::importShared() {
+    imported_.clear();
+    shared_->exchange->collect(id_, cursor_, imported_);
+    NogoodStore<Mask>& store = state_.nogoods();
+    for (std::vector<Literal<Mask>>& facts : imported_) {
+        // Facts that may still hold go first, to be watched; one alone must hold.
+        size_t open = 0;
+        for (size_t i = 0; i < facts.size(); ++i)
+            if (!store.isFalse(state_, facts[i])) std::swap(facts[open++], facts[i]);
+        if (open == 0) return {};  // cannot happen: S satisfies every nogood at the root
+        const uint32_t id = store.add(facts, uint32_t(facts.size()), state_);
+        if (open == 1) {
+            const Conflict c = store.assertFirst(state_, id);
+            if (c) return c;
+        }
+    }
+    return {};
+}
+
+template <class Mask>
+Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions, uint64_t budget) {
+    const uint64_t conflictsAtStart = conflicts_;
     Conflict pending;
     for (;;) {
+        if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
+        if (budget != 0 && conflicts_ - conflictsAtStart >= budget) return Completion::Budget;
         Conflict c = pending ? pending : state_.propagate();
         pending = Conflict();
         if (c) {
@@ -141,7 +184,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             pending = learn(c, none);
             if (none) return Completion::None;
             if (!pending && conflicts_ >= restartAt_) {
-                restartAt_ = conflicts_ + RestartUnit * luby(restarts_++);
+                restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
                 state_.backtrackTo(0);
             }
             if (conflicts_ >= reduceAt_) {
@@ -151,7 +194,14 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             continue;
         }
         // What holds at level 0 holds for the rest of the run.
-        if (state_.level() == 0) state_.settleRoot();
+        if (state_.level() == 0) {
+            state_.settleRoot();
+            if (shared_ != nullptr && shared_->exchange != nullptr) {
+                pending = importShared();
+                if (pending) continue;
+                state_.settleRoot();
+            }
+        }
         if (state_.level() < assumptions.size()) {
             // The next assumption, on a level of its own (empty when it holds already).
             const Assumption& a = assumptions[state_.level()];
@@ -176,12 +226,17 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             continue;
         }
         if (order_.empty()) return Completion::Found;
-        if (limits_.nodes != 0 && stats_.nodes >= limits_.nodes) {
+        const uint64_t nodes = shared_ != nullptr ? shared_->nodes.fetch_add(1, std::memory_order_relaxed) : stats_.nodes;
+        if (limits_.nodes != 0 && nodes >= limits_.nodes) {
             stats_.limitReached = true;
             return Completion::GaveUp;
         }
         ++stats_.nodes;
-        reportProgress(stats_, limits_);
+        if (id_ == 0 && limits_.onProgress != nullptr && stats_.nodes % ProgressInterval == 0) {
+            SearchStats all = stats_;
+            if (shared_ != nullptr) all.nodes = shared_->nodes.load(std::memory_order_relaxed);
+            limits_.onProgress(all);
+        }
         pending = decideSlot(order_.top());
     }
 }

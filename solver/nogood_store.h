@@ -88,6 +88,11 @@ private:
         bool deleted;       // dropped by a reduction; its watches go lazily
     };
 
+public:
+    bool isFalse(const LetterState<Mask>& state, const Literal<Mask>& l) const;
+    bool isTrue(const LetterState<Mask>& state, const Literal<Mask>& l) const;
+
+private:
     // A watch: the nogood, and the letter (on a cell) or text (on a slot) it waits on.
     struct Watch {
         uint32_t id;   // the nogood
@@ -95,8 +100,6 @@ private:
         Mask letters;  // a cell literal's letters, so a move to another needs no look at the nogood
     };
 
-    bool isFalse(const LetterState<Mask>& state, const Literal<Mask>& l) const;
-    bool isTrue(const LetterState<Mask>& state, const Literal<Mask>& l) const;
     Conflict makeHold(LetterState<Mask>& state, uint32_t id, const Literal<Mask>& l);
     // Watches literal l, waiting on letter (for a cell literal) or its text.
     void watch(uint32_t id, const Literal<Mask>& l, uint32_t letter);
