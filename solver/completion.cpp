@@ -121,9 +121,17 @@ Conflict CompletionSearch<Mask>::learnFacts(bool& none) {
     NogoodStore<Mask>& store = state_.nogoods();
     for (uint32_t id : nogoodsSeen_) store.bump(id);
     store.decay();
+    if (learned_[0].isSlot() && learned_[0].text == GroupText) {
+        // The confinement itself is the dead end's one cause: no text of
+        // the group has a completion.
+        groupRefuted_ = true;
+        state_.backtrackTo(0);
+        return {};
+    }
     state_.backtrackTo(result.backjump);
     const uint32_t id = store.add(learned_, result.lbd, state_);
-    if (shared_ != nullptr && shared_->exchange != nullptr && learned_.size() <= NogoodExchange<Mask>::MaxFacts)
+    if (shared_ != nullptr && shared_->exchange != nullptr && !store.restsOnGroup(id) &&
+        learned_.size() <= NogoodExchange<Mask>::MaxFacts)
         shared_->exchange->publish(id_, learned_);
     ++stats_.nogoods;
     stats_.nogoodUses = store.propagations + store.conflicts;
@@ -183,6 +191,10 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             bool none = false;
             pending = learn(c, none);
             if (none) return Completion::None;
+            if (groupRefuted_) {
+                groupRefuted_ = false;
+                return Completion::Refuted;
+            }
             if (!pending && conflicts_ >= restartAt_) {
                 restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
                 state_.backtrackTo(0);
@@ -205,7 +217,10 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
         if (state_.level() < assumptions.size()) {
             // The next assumption, on a level of its own (empty when it holds already).
             const Assumption& a = assumptions[state_.level()];
-            if (a.isText) {
+            if (a.kind == Assumption::Group) {
+                state_.newLevel();
+                pending = state_.confine(a.var, a.group);
+            } else if (a.kind == Assumption::Text) {
                 if (!state_.isLive(a.var, a.what)) return Completion::Refuted;
                 state_.newLevel();
                 if (!state_.decided(a.var)) pending = state_.decide(a.var, a.what);
@@ -223,6 +238,10 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             bool none = false;
             pending = learnFacts(none);
             if (none) return Completion::None;
+            if (groupRefuted_) {
+                groupRefuted_ = false;
+                return Completion::Refuted;
+            }
             continue;
         }
         if (order_.empty()) return Completion::Found;

@@ -63,11 +63,14 @@ struct RaceShared {
     NogoodExchange<Mask>* exchange = nullptr;  // short nogoods, handed on
 };
 
-// What a question takes as given: a cell shows a letter, or a slot holds a text.
+// What a question takes as given: a cell shows a letter, a slot holds a
+// text, or a slot holds one of a group of texts.
 struct Assumption {
-    bool isText;    // a slot's text rather than a cell's letter
-    uint32_t var;   // the cell, or the slot
-    uint32_t what;  // the letter code, or the text
+    enum Kind : uint8_t { Letter, Text, Group };
+    Kind kind;                        // which of the three
+    uint32_t var;                     // the cell, or the slot
+    uint32_t what;                    // the letter code, or the text
+    const uint64_t* group = nullptr;  // Group: the texts, a bitset over the slot's class
 };
 
 template <class Mask>
@@ -130,6 +133,7 @@ private:
     std::vector<int64_t> phase_;     // per slot: the text it held last, or -1
     std::vector<Literal<Mask>> facts_, learned_;  // scratch for conflict analysis
     std::vector<uint32_t> nogoodsSeen_;  // the nogoods that took part in a conflict
+    bool groupRefuted_ = false;      // a dead end showed the question's group has no completion
     uint64_t conflicts_ = 0;         // dead ends met over the whole run
     uint64_t restartAt_ = 0;         // conflicts_ at which the next restart is due
     uint64_t restarts_ = 0;          // restarts so far

@@ -63,7 +63,14 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
         if (s_.events()[s_.holdEvent(slot)].level > 0) out.push_back({SlotLiteral | slot, held, Mask()});
         const uint16_t at = tie < 0 ? NoLetter : c.letter(held, ties[tie].feature);
         const bool isSpared = spared != nullptr && ((spared[held / 64] >> (held % 64)) & 1);
-        if (int64_t(held) != except && !isSpared && (tie < 0 || (at != NoLetter && gone.has(at))))
+        const bool inQuestion = int64_t(held) != except && !isSpared && (tie < 0 || (at != NoLetter && gone.has(at)));
+        // A text outside a question's group died by the confinement.
+        if (inQuestion && s_.confined() && s_.confinedSlot() == slot && s_.confineEvent() < before &&
+            !((s_.confinedTexts()[held / 64] >> (held % 64)) & 1)) {
+            out.push_back({SlotLiteral | slot, GroupText, Mask()});
+            return;
+        }
+        if (inQuestion)
             for (size_t j = 0; j < n; ++j) {
                 const uint16_t l = c.letter(held, ties[j].feature);
                 if (int64_t(j) != tie && l != NoLetter && lost_[j].has(l)) {
@@ -111,6 +118,18 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
         }
         left_[b] = z;
         count += uint64_t(__builtin_popcountll(z));
+    }
+    // Texts outside a question's group died by the question's confinement.
+    if (s_.confined() && s_.confinedSlot() == slot && s_.confineEvent() < before) {
+        const uint64_t* keep = s_.confinedTexts();
+        bool outside = false;
+        for (size_t b = 0; b < blocks; ++b)
+            if (left_[b] & ~keep[b]) {
+                outside = true;
+                count -= uint64_t(__builtin_popcountll(left_[b] & ~keep[b]));
+                left_[b] &= keep[b];
+            }
+        if (outside) out.push_back({SlotLiteral | slot, GroupText, Mask()});
     }
     if (except >= 0 && (left_[size_t(except) / 64] >> (size_t(except) % 64)) & 1) {
         left_[size_t(except) / 64] &= ~(uint64_t(1) << (size_t(except) % 64));
@@ -229,6 +248,7 @@ void Explainer<Mask>::explainEvent(size_t e, std::vector<Literal<Mask>>& out) {
             otherFacts(ev.source, SlotLiteral | ev.var, ev.text, out);
             break;
         case EventKind::Exhaust:
+        case EventKind::Confine:
             break;
     }
 }

@@ -246,31 +246,55 @@ private:
         out.clear();
         const LengthClass& c = classOf(k);
         if (int64_t(m_.tieCount(k)) != c.length) {
-            out.push_back({true, k, w});
+            out.push_back({Assumption::Text, k, w});
             return;
         }
         for (const Tie* tie = m_.tiesBegin(k); tie != m_.tiesEnd(k); ++tie)
-            if (!state().letters(tie->other).isSingle()) out.push_back({false, tie->other, c.letter(w, tie->feature)});
+            if (!state().letters(tie->other).isSingle())
+                out.push_back({Assumption::Letter, tie->other, c.letter(w, tie->feature)});
     }
 
+    // The live candidates of slot k that chronological backtracking meets
+    // before S[k], in that order.
+    void candidatesBefore(uint32_t k, std::vector<uint32_t>& out) const {
+        out.clear();
+        const size_t n = classOf(k).textCount();
+        const uint32_t limit = place(k, known_[k]);
+        for (uint32_t t = state().nextLive(k, 0); t < n; t = state().nextLive(k, t + 1))
+            if (state().isLive(k, t) && place(k, t) < limit) out.push_back(t);
+        std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return place(k, a) < place(k, b); });
+    }
+
+    // Decides slot k.  The candidates before S[k] are put to questions in
+    // groups that double in size after each refutation: the first alone,
+    // on its letters, so that what its refutation learns holds for good;
+    // later ones as groups, so that one proof rules out many.
     Outcome decide(uint32_t k, uint32_t& answer) {
         fixed_ = k;
-        std::vector<uint32_t> question, outside, more;
+        std::vector<uint32_t> question, outside, more, candidates;
         std::vector<Assumption> assumptions;
+        size_t width = 1;
         for (;;) {
             if (state().decided(k)) {
                 answer = state().textOf(k);
                 return Outcome::Filled;
             }
-            const uint32_t w = earliestLive(k);
-            if (w == known_[k]) {
-                answer = w;
+            candidatesBefore(k, candidates);
+            if (candidates.empty()) {
+                answer = known_[k];
                 return Outcome::Filled;
             }
+            const size_t size = std::min(width, candidates.size());
             ++stats_.questions;
             question.clear();
             partOf(k, question);
-            assumptionsFor(k, w, assumptions);
+            if (size == 1) {
+                assumptionsFor(k, candidates[0], assumptions);
+            } else {
+                group_.assign(classOf(k).blocks, 0);
+                for (size_t i = 0; i < size; ++i) group_[candidates[i] / 64] |= uint64_t(1) << (candidates[i] % 64);
+                assumptions.assign(1, {Assumption::Group, k, 0, group_.data()});
+            }
             Completion r = portfolio_.ask(question, assumptions, &known_);
             while (r == Completion::Found) {
                 clashes(question, outside);
@@ -282,11 +306,12 @@ private:
                 r = portfolio_.extend(more);
             }
             if (r == Completion::GaveUp) return Outcome::GaveUp;
-            if (r == Completion::None) return Outcome::NoFilling;  // cannot happen: S completes the root
             if (r == Completion::Refuted) {
-                // No completion has w in slot k: that holds for good.
+                // No completion has any of them in slot k: that holds for good.
                 portfolio_.endQuestion();
-                if (portfolio_.refute(k, w)) return Outcome::NoFilling;  // cannot happen: S[k] is live
+                for (size_t i = 0; i < size; ++i)
+                    if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
+                width *= 2;
                 continue;
             }
             if (r != Completion::Found) return Outcome::NoFilling;  // cannot happen: S completes the root
@@ -296,8 +321,11 @@ private:
                 addUser(s);
             }
             portfolio_.endQuestion();
-            answer = w;
-            return Outcome::Filled;
+            // The first of them has a completion: it is slot k's.
+            if (known_[k] == candidates[0]) {
+                answer = known_[k];
+                return Outcome::Filled;
+            }
         }
     }
 
@@ -314,6 +342,7 @@ private:
     uint32_t fixed_ = 0;               // slots before this are fixed
     std::vector<uint32_t> classOfKey_;  // per class and text: the class
     std::vector<std::vector<Literal<Mask>>> log_;  // every nogood learned, when kept
+    std::vector<uint64_t> group_;      // the texts of the current question's group
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;

@@ -65,6 +65,10 @@ public:
     size_t count() const { return clauses_.size(); }
     size_t liveCount() const { return live_; }
 
+    bool restsOnGroup(uint32_t id) const { return clauses_[id].group; }
+    // Drops the nogoods that rest on a question's group, when it ends.
+    // Pre: no event above the root.
+    void dropGroupNogoods();
     // Raises a nogood's standing after it took part in a conflict.
     void bump(uint32_t id);
     // Ages every standing, so recent conflicts count most.
@@ -86,6 +90,7 @@ private:
         uint32_t lbd;       // decision levels among its facts when learned
         double activity;    // standing: raised when it takes part in a conflict
         bool deleted;       // dropped by a reduction; its watches go lazily
+        bool group;         // rests on a question's group: dropped when it ends
     };
 
 public:

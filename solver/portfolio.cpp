@@ -97,6 +97,7 @@ Completion Portfolio<Mask>::work(size_t index, const Task& task) {
     }
     if (task.kind == TaskKind::Ask) {
         w.state->backtrackTo(0);
+        w.state->nogoods().dropGroupNogoods();
         for (; w.replayed < changes_.size(); ++w.replayed)
             if (apply(w, changes_[w.replayed])) return Completion::None;  // cannot happen: S completes the root
         w.search->setActive(*task.slots);

@@ -52,8 +52,12 @@ public:
     bool active(uint32_t slot) const { return workers_[0]->search->active(slot); }
     // The state that answered the last ask or extend.
     const LetterState<Mask>& answer() const { return *workers_[size_t(winner_)]->state; }
-    // Brings the lead back to the root.
-    void endQuestion() { workers_[0]->state->backtrackTo(0); }
+    // Brings the lead back to the root, without the nogoods that rested on
+    // the question's group.
+    void endQuestion() {
+        workers_[0]->state->backtrackTo(0);
+        workers_[0]->state->nogoods().dropGroupNogoods();
+    }
     // Adds the helpers' work to the caller's counts.
     void addHelpersWork(SearchStats& stats) const;
     // Keeps every nogood the lead learns (tests only).
