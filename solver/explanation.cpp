@@ -105,15 +105,18 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     left_.assign(blocks, 0);
     scratch_.resize(blocks);
     uint64_t count = 0;
+    rows_.clear();
+    if (tie >= 0)
+        gone.forEach([&](size_t l) {
+            const uint64_t* row = c.row(ties[tie].feature, l, a);
+            if (row != nullptr) rows_.push_back(row);
+        });
     for (size_t b = 0; b < blocks; ++b) {
         uint64_t z = root[b] & left[b];
         if (spared != nullptr) z &= ~spared[b];
         if (z != 0 && tie >= 0) {
             uint64_t with = 0;
-            gone.forEach([&](size_t l) {
-                const uint64_t* row = c.row(ties[tie].feature, l, a);
-                if (row != nullptr) with |= row[b];
-            });
+            for (const uint64_t* row : rows_) with |= row[b];
             z &= with;
         }
         left_[b] = z;
