@@ -44,7 +44,7 @@ void Explainer<Mask>::holders(uint32_t cls, uint32_t t, size_t before, std::vect
 
 template <class Mask>
 void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, size_t before, int64_t except,
-                                  std::vector<Literal<Mask>>& out) {
+                                  std::vector<Literal<Mask>>& out, const uint64_t* spared) {
     const uint32_t cls = m_.classOf[slot];
     const LengthClass& c = m_.classes[cls];
     const Tie* ties = m_.tiesBegin(slot);
@@ -62,7 +62,15 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
         const uint32_t held = s_.textOf(slot);
         if (s_.events()[s_.holdEvent(slot)].level > 0) out.push_back({SlotLiteral | slot, held, Mask()});
         const uint16_t at = tie < 0 ? NoLetter : c.letter(held, ties[tie].feature);
-        if (int64_t(held) != except && (tie < 0 || (at != NoLetter && gone.has(at))))
+        const bool isSpared = spared != nullptr && ((spared[held / 64] >> (held % 64)) & 1);
+        const bool inQuestion = int64_t(held) != except && !isSpared && (tie < 0 || (at != NoLetter && gone.has(at)));
+        // A text outside a question's group died by the confinement.
+        if (inQuestion && s_.confined() && s_.confinedSlot() == slot && s_.confineEvent() < before &&
+            !((s_.confinedTexts()[held / 64] >> (held % 64)) & 1)) {
+            out.push_back({SlotLiteral | slot, GroupText, Mask()});
+            return;
+        }
+        if (inQuestion)
             for (size_t j = 0; j < n; ++j) {
                 const uint16_t l = c.letter(held, ties[j].feature);
                 if (int64_t(j) != tie && l != NoLetter && lost_[j].has(l)) {
@@ -97,18 +105,34 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     left_.assign(blocks, 0);
     scratch_.resize(blocks);
     uint64_t count = 0;
+    rows_.clear();
+    if (tie >= 0)
+        gone.forEach([&](size_t l) {
+            const uint64_t* row = c.row(ties[tie].feature, l, a);
+            if (row != nullptr) rows_.push_back(row);
+        });
     for (size_t b = 0; b < blocks; ++b) {
         uint64_t z = root[b] & left[b];
+        if (spared != nullptr) z &= ~spared[b];
         if (z != 0 && tie >= 0) {
             uint64_t with = 0;
-            gone.forEach([&](size_t l) {
-                const uint64_t* row = c.row(ties[tie].feature, l, a);
-                if (row != nullptr) with |= row[b];
-            });
+            for (const uint64_t* row : rows_) with |= row[b];
             z &= with;
         }
         left_[b] = z;
         count += uint64_t(__builtin_popcountll(z));
+    }
+    // Texts outside a question's group died by the question's confinement.
+    if (s_.confined() && s_.confinedSlot() == slot && s_.confineEvent() < before) {
+        const uint64_t* keep = s_.confinedTexts();
+        bool outside = false;
+        for (size_t b = 0; b < blocks; ++b)
+            if (left_[b] & ~keep[b]) {
+                outside = true;
+                count -= uint64_t(__builtin_popcountll(left_[b] & ~keep[b]));
+                left_[b] &= keep[b];
+            }
+        if (outside) out.push_back({SlotLiteral | slot, GroupText, Mask()});
     }
     if (except >= 0 && (left_[size_t(except) / 64] >> (size_t(except) % 64)) & 1) {
         left_[size_t(except) / 64] &= ~(uint64_t(1) << (size_t(except) % 64));
@@ -227,6 +251,7 @@ void Explainer<Mask>::explainEvent(size_t e, std::vector<Literal<Mask>>& out) {
             otherFacts(ev.source, SlotLiteral | ev.var, ev.text, out);
             break;
         case EventKind::Exhaust:
+        case EventKind::Confine:
             break;
     }
 }

@@ -47,7 +47,13 @@ enum class EventKind : uint8_t {
     Hold,     // a slot holds a text
     Remove,   // a nogood took a text from a slot
     Exhaust,  // a text's last entry was taken
+    Confine,  // a question confined a slot to a group of its texts
 };
+
+// The text of the slot literal that stands for a question's group: "the
+// slot is not confined to the group".  A nogood naming it rests on the
+// question and is dropped when the question ends.
+constexpr uint32_t GroupText = 0xfffffffeu;
 
 template <class Mask>
 struct Event {
@@ -98,6 +104,14 @@ public:
     Conflict decide(uint32_t slot, uint32_t t);
     // The cell shows the letter, as a decision.  Pre: the letter is live there.
     Conflict decideLetter(uint32_t cell, uint32_t letter);
+    // Confines the slot to the texts of keep (a bitset over its class), as
+    // a decision: a question's group.  Pre: no confinement holds.
+    Conflict confine(uint32_t slot, const uint64_t* keep);
+    // Whether a confinement holds, and which.
+    bool confined() const { return confineEvent_ != ~uint64_t(0); }
+    size_t confineEvent() const { return size_t(confineEvent_); }
+    uint32_t confinedSlot() const { return confinedSlot_; }
+    const uint64_t* confinedTexts() const { return keep_.data(); }
     // Runs every queued consequence to a fixpoint.
     Conflict propagate();
 
@@ -262,6 +276,9 @@ private:
     std::vector<Mask> scratch_;             // per tie of one slot: letters seen
     std::vector<double> room_;              // per (tie, letter) of one slot: log of crossing texts left
     std::vector<uint32_t> changed_;         // slots whose order key may have changed
+    uint64_t confineEvent_ = ~uint64_t(0);  // the event of the confinement that holds, or all ones
+    uint32_t confinedSlot_ = 0;             // the slot it confines
+    std::vector<uint64_t> keep_;            // the texts it allows
     NogoodStore<Mask> store_;               // the learned nogoods and their watches
     bool emptyAtStart_ = false;             // some slot had no text at all: nothing is consistent
     uint32_t emptySlot_ = 0;                // that slot
