@@ -7,9 +7,9 @@
 //
 //     crossword_bench fast|plain [--threads N] [--progress]
 //
-// --threads N: the number of search threads for "fast".  The search runs on
-// one thread for now; the count is checked and accepted so that the
-// benchmark can already pass it.
+// --threads N: the searches that may race on each question ("fast"), as
+// SearchLimits::threads; without it, one per hardware thread, as in the
+// program.
 // --progress ("fast"): a line "progress nodes=... questions=...
 // slots_fixed=... nogoods=... seconds=..." on standard error at most every
 // half second while the search runs, so that a run stopped from outside
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const bool plain = std::strcmp(argv[1], "plain") == 0;
     if (!plain && std::strcmp(argv[1], "fast") != 0) return usage();
-    unsigned long threads = 1;
+    unsigned long threads = 0;  // SearchLimits' default: one per hardware thread
     bool progress = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    (void)threads;  // see --threads above
 
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
@@ -116,6 +115,7 @@ int main(int argc, char** argv) {
     } else {
         SearchLimits limits;
         if (progress) limits.onProgress = printProgress;
+        limits.threads = threads;
         found = findFirstFilling(&stats, nullptr, limits);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -212,12 +212,13 @@ def grid_files(folder, pattern='*.txt'):
 
 
 class Suite:
-    def __init__(self, name, title, lists, grids, plain=True):
+    def __init__(self, name, title, lists, grids, plain=True, how_far=False):
         self.name = name
         self.title = title
         self.lists = lists    # the word lists it runs with
         self._grids = grids   # a function: the work folder -> its grids
         self.plain = plain    # run the plain search too
+        self.how_far = how_far  # by default, tell how far a search stopped at the cap got
 
     def grids(self, work, wanted):
         return self._grids(work, wanted)
@@ -251,9 +252,9 @@ SUITES = {s.name: s for s in [
     Suite('shuffled', 'The ten standard 15 × 15 grids with three shuffles of the american list',
           list(SHUFFLES), files(SHARED / 'grids', '15.*.txt')),
     Suite('sizes', 'American-style templates of growing size (bench/grids/sizes, runs of 3 to 8)',
-          ['large'], files(BENCH / 'grids' / 'sizes')),
+          ['large'], files(BENCH / 'grids' / 'sizes'), how_far=True),
     Suite('squares', 'Disjoint 4 × 4 squares (bench/make_inputs.py squares K)',
-          ['generated'], generated('squares')),
+          ['generated'], generated('squares'), how_far=True),
     Suite('ones', 'A row of N one-cell slots (bench/make_inputs.py ones N)',
           ['generated'], generated('ones')),
     Suite('crossed', 'The row crossed by a 2-letter slot (bench/make_inputs.py crossed N)',
@@ -333,16 +334,25 @@ class WordLists:
 
 # ---------------------------------------------------------------- running
 
-def run_measured(command, folder, cap, tag):
+def pinned(command, cpus):
+    """command confined to the given processors by taskset, which execs it,
+    so that its threads and children inherit the set; as it is when cpus
+    is None."""
+    if not cpus:
+        return command
+    return ['taskset', '-c', ','.join(map(str, cpus)), *command]
+
+
+def run_measured(command, folder, cap, tag, cpus=None):
     """Runs command under GNU time in folder with stdin from /dev/null, its
-    output into TAG.out and TAG.err.  Returns (wall seconds, timed out, exit
-    status, peak RSS in KiB).  GNU time is tiny, so its child's peak is not
-    inflated by a large parent's memory, which a child exec'd from this
-    script would inherit."""
+    output into TAG.out and TAG.err, on the processors cpus.  Returns (wall
+    seconds, timed out, exit status, peak RSS in KiB).  GNU time is tiny,
+    so its child's peak is not inflated by a large parent's memory, which a
+    child exec'd from this script would inherit."""
     rss_path = folder / f'{tag}.rss'
     rss_path.unlink(missing_ok=True)
     seconds, timed_out, status = run_capped([TIME, '-f', '%M', '-o', str(rss_path), *command],
-                                            folder, cap, tag, kill_children)
+                                            folder, cap, tag, kill_children, cpus)
     rss = None
     try:
         rss = int(rss_path.read_text().split()[-1])
@@ -374,15 +384,15 @@ def kill_group(pid):
         pass
 
 
-def run_capped(command, folder, cap, tag, kill=kill_group):
+def run_capped(command, folder, cap, tag, kill=kill_group, cpus=None):
     """Runs command in folder with stdin from /dev/null, its output into
-    TAG.out and TAG.err; past cap seconds kill(pid) stops it.  Returns (wall
-    seconds, timed out, exit status).  The wait blocks in waitpid:
-    subprocess's own timeouts poll, in steps of up to 50 ms, which would
-    blur short times."""
+    TAG.out and TAG.err, on the processors cpus; past cap seconds kill(pid)
+    stops it.  Returns (wall seconds, timed out, exit status).  The wait
+    blocks in waitpid: subprocess's own timeouts poll, in steps of up to
+    50 ms, which would blur short times."""
     with open(folder / f'{tag}.out', 'wb') as out, open(folder / f'{tag}.err', 'wb') as err:
         start = time.monotonic()
-        process = subprocess.Popen(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
+        process = subprocess.Popen(pinned(command, cpus), cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=err, start_new_session=True)
         fired = threading.Event()
 
@@ -466,6 +476,8 @@ class Result:
         self.list_name = list_name
         self.build = build
         self.threads = threads     # the thread count of a threads-suite run
+        self.cpus = None           # the processors it was pinned to
+        self.cores = None          # how many it had
         self.folder = None
         self.words = 0             # list words of a length some slot has
         self.seconds = None        # the measured run's wall time
@@ -535,19 +547,19 @@ def run_program(result, vocabulary, how_far):
     tag = 'program' + (f'-{build.label}' if build.label else '')
     fast = 'fast' + (f'-{build.label}' if build.label else '')
     result.seconds, result.timed_out, result.status, result.rss = run_measured(
-        [str(build.program)], folder, result.cap, tag)
+        [str(build.program)], folder, result.cap, tag, result.cpus)
     if not result.timed_out:
         output = finish_output(result, folder, tag, grid, vocabulary)
         if output is not None:
             _, fast_timed_out, fast_status = run_capped(
-                [str(build.bench), 'fast'], folder, result.cap * 1.5, fast)
+                [str(build.bench), 'fast'], folder, result.cap * 1.5, fast, cpus=result.cpus)
             if not fast_timed_out and fast_status == 0:
                 result.stats = parse_stats(folder / f'{fast}.err')
                 if (folder / f'{fast}.out').read_bytes() != output:
                     result.problems.append('MISMATCH: crossword_bench fast printed other than the program')
     elif how_far:
         _, _, fast_status = run_capped([str(build.bench), 'fast', '--progress'], folder,
-                                       result.cap, fast)
+                                       result.cap, fast, cpus=result.cpus)
         if driver_rejected(folder, fast, fast_status):
             result.unsupported = True
         else:
@@ -562,7 +574,8 @@ def run_threads(result, vocabulary):
     folder, build = result.folder, result.build
     tag = f'threads{result.threads}' + (f'-{build.label}' if build.label else '')
     result.seconds, result.timed_out, result.status, result.rss = run_measured(
-        [str(build.bench), 'fast', '--threads', str(result.threads)], folder, result.cap, tag)
+        [str(build.bench), 'fast', '--threads', str(result.threads)], folder, result.cap, tag,
+        result.cpus)
     if not result.timed_out:
         if driver_rejected(folder, tag, result.status):
             result.unsupported = True
@@ -575,7 +588,7 @@ def run_threads(result, vocabulary):
 def run_plain(result):
     result.plain_ran = True
     result.plain_seconds, result.plain_timed_out, status = run_capped(
-        [str(result.build.bench), 'plain'], result.folder, PLAIN_CAP, 'plain')
+        [str(result.build.bench), 'plain'], result.folder, PLAIN_CAP, 'plain', cpus=result.cpus)
     if not result.plain_timed_out:
         if status != 0:
             result.problems.append(f'the plain search exited with status {status}')
@@ -605,7 +618,7 @@ def prepare(folder, grid, vocabulary):
     (folder / 'vocabulary.txt').symlink_to(vocabulary.path)
 
 
-def baseline(list_name, vocabulary, build, runs_dir):
+def baseline(list_name, vocabulary, build, runs_dir, cpus):
     """Peak RSS (KiB) and wall time of the program with the same vocabulary
     and no slots: what loading and listing alone cost."""
     folder = runs_dir / '_no-slots' / list_name / (build.label or 'build')
@@ -616,7 +629,7 @@ def baseline(list_name, vocabulary, build, runs_dir):
     (folder / 'vocabulary.txt').symlink_to(vocabulary.path)
     peaks, times = [], []
     for _ in range(3):
-        seconds, _, _, rss = run_measured([str(build.program)], folder, PROGRAM_CAP, 'program')
+        seconds, _, _, rss = run_measured([str(build.program)], folder, PROGRAM_CAP, 'program', cpus)
         times.append(seconds)
         if rss is not None:
             peaks.append(rss)
@@ -624,52 +637,64 @@ def baseline(list_name, vocabulary, build, runs_dir):
     return (min(peaks) if peaks else None), min(times)
 
 
-class Gate:
-    """Lets jobs through in the order they ask while the cores they take
-    fit: a job of weight w (a search on w threads) holds w of `capacity`
-    units, and one heavier than the whole runs alone."""
+def processors(jobs):
+    """The processors the runs get: the first `jobs` this script may use,
+    or `jobs` times None (no pinning) when there are fewer or no taskset."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if jobs <= len(allowed) and shutil.which('taskset'):
+        return allowed[:jobs]
+    return [None] * jobs
 
-    def __init__(self, capacity):
-        self.capacity = capacity
-        self.free = capacity
+
+class Gate:
+    """Lets tasks through in the order they ask while the processors they
+    take are free: a task of weight w holds w of them (all of them when w
+    is larger) and runs pinned to those."""
+
+    def __init__(self, cpus):
+        self.cpus = cpus
+        self.free = list(cpus)
         self.queue = []
         self.condition = threading.Condition()
 
-    def run(self, weight, work):
-        weight = min(weight, self.capacity)
+    def run(self, weight, result, work):
+        weight = min(weight, len(self.cpus))
         with self.condition:
             ticket = object()
             self.queue.append(ticket)
-            self.condition.wait_for(lambda: self.queue[0] is ticket and self.free >= weight)
+            self.condition.wait_for(lambda: self.queue[0] is ticket and len(self.free) >= weight)
             self.queue.pop(0)
-            self.free -= weight
+            mine, self.free = self.free[:weight], self.free[weight:]
             self.condition.notify_all()
+        result.cpus = [c for c in mine if c is not None]
+        result.cores = len(mine)
         try:
-            return work()
+            return work(result)
         finally:
             with self.condition:
-                self.free += weight
+                self.free = sorted(self.free + mine, key=lambda c: -1 if c is None else c)
                 self.condition.notify_all()
 
 
-def run_all(tasks, jobs, describe):
-    """Runs (weight, function) tasks, up to `jobs` cores' worth side by
-    side, and returns their results in order; one line per finished task
-    on standard error."""
-    gate = Gate(max(1, jobs))
+def run_all(tasks, cpus, describe):
+    """Runs (weight, result, function) tasks, the heaviest first, side by
+    side on the processors cpus, and returns their results in order; one
+    line per finished task on standard error."""
+    gate = Gate(cpus)
     done = [0]
     lock = threading.Lock()
+    order = sorted(range(len(tasks)), key=lambda i: -tasks[i][0])
 
-    def one(weight, work):
-        result = gate.run(weight, work)
+    def one(weight, result, work):
+        result = gate.run(weight, result, work)
         with lock:
             done[0] += 1
             print(f'[{done[0]}/{len(tasks)}] {describe(result)}', file=sys.stderr, flush=True)
         return result
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        futures = [pool.submit(one, weight, work) for weight, work in tasks]
-        return [f.result() for f in futures]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(cpus)) as pool:
+        futures = {i: pool.submit(one, *tasks[i]) for i in order}
+        return [futures[i].result() for i in range(len(tasks))]
 
 
 def describe(r):
@@ -948,6 +973,10 @@ def thread_report(results):
         lines.append(f'| {g} | {n} | ' + ' | '.join(cells) + ' | ' + ' | '.join(ratios) + ' | '
                      + ' | '.join(rss) + f' | {count_text(one, "nodes")} | {status} |\n')
     text = head + ''.join(lines)
+    short = sorted({(r.threads, r.cores) for r in runs if r.cores and r.cores < r.threads})
+    if short:
+        text += ('\nMore threads than processors (-j): ' + ', '.join(
+            f'{t} threads ran on {c} processors' for t, c in short) + '.\n')
 
     rows = []
     hardware = os.cpu_count() or 1
@@ -1208,6 +1237,17 @@ def comparison(results, before, after):
     return text
 
 
+def cpu_ranges(cpus):
+    """0,1,2,3,8 as 0-3,8."""
+    parts = []
+    for c in cpus:
+        if parts and parts[-1][1] == c - 1:
+            parts[-1][1] = c
+        else:
+            parts.append([c, c])
+    return ','.join(f'{a}-{b}' if a != b else f'{a}' for a, b in parts)
+
+
 def machine():
     cpu = 'unknown CPU'
     for line in Path('/proc/cpuinfo').read_text().splitlines():
@@ -1257,12 +1297,15 @@ def build_report(results, baselines, list_sizes, label):
     return text
 
 
-def report(results, builds, baselines, load_times, lists, jobs, wall):
+def report(results, builds, baselines, load_times, lists, cpus, run_cores, wall):
     after = builds[-1]
+    pinned_to = (f'pinned to processors {cpu_ranges(cpus)}' if cpus[0] is not None
+                 else 'not pinned (no taskset, or -j above the processors this script may use)')
     lines = [
-        f'Run of {datetime.datetime.now().astimezone():%Y-%m-%d %H:%M %Z} at commit {revision()}.',
-        f'Machine: {machine()}. Up to {jobs} runs side by side (a run on N threads counts N); '
-        f'the whole benchmark took {wall / 60:.1f} min.',
+        f'Run of {datetime.datetime.now().astimezone():%Y-%m-%d %H:%M %Z}, binaries: {after.origin}.',
+        f'Machine: {machine()}. Runs {pinned_to}: {run_cores} for each run of the program, one for a '
+        f'plain search, N for a run on N threads, {len(cpus)} in all; the whole benchmark took '
+        f'{wall / 60:.1f} min.',
     ]
     if len(builds) > 1:
         lines.append('Builds: ' + '; '.join(f'{b.label}: {b.origin}' for b in builds) + '.')
@@ -1415,8 +1458,11 @@ def parse_args():
                        help='a handful of hard grids with american and american-cut; no plain search, '
                             'no how-far runs, README untouched')
     parser.add_argument('-j', '--jobs', type=int, default=min(4, os.cpu_count() or 1),
-                        help='cores to use: runs side by side, a run on N threads counting N '
-                             '(default: min(4, nproc))')
+                        help='processors to use, the first this many the script may run on; every run '
+                             'is pinned to its share (default: min(4, nproc))')
+    parser.add_argument('--run-cores', type=int, metavar='C',
+                        help='processors for each run of the program (default: all of -j, so one at a '
+                             'time); with fewer, -j / C run side by side')
     parser.add_argument('--grids', help='comma-separated shell patterns of grid names, e.g. "15.*,open-*"')
     parser.add_argument('--lists', help='comma-separated word lists to keep (' + ', '.join(LISTS) +
                                         '; "both" for american,large)')
@@ -1424,8 +1470,11 @@ def parse_args():
                                           'this adds (default: 1, 2, 8 where there are more, and nproc)')
     parser.add_argument('--cap', type=float, default=PROGRAM_CAP, help='seconds per run (default 60)')
     parser.add_argument('--no-plain', action='store_true', help='skip the plain search')
-    parser.add_argument('--no-how-far', action='store_true',
-                        help='skip the driver runs that tell how far a search stopped at the cap got')
+    far = parser.add_mutually_exclusive_group()
+    far.add_argument('--how-far', action='store_true',
+                     help='for every run stopped at the cap, run the driver as long again with --progress '
+                          'to tell how far the search got (default: only the sizes and squares suites)')
+    far.add_argument('--no-how-far', action='store_true', help='not even for those')
     parser.add_argument('--build-dir', type=Path,
                         help='take the binaries from this build folder as they are '
                              '(default: build and use build-bench, Release)')
@@ -1499,8 +1548,11 @@ def main():
     patterns = args.grids.split(',') if args.grids else ['*']
     wanted = lambda name: any(fnmatch.fnmatchcase(name, p) for p in patterns)  # noqa: E731
     plain = not args.no_plain and not args.quick
-    how_far = not args.no_how_far and not args.quick
     counts = thread_counts(args.threads)
+    cpus = processors(max(1, args.jobs))
+    # The program races its questions on every hardware thread, so by
+    # default one run of it has all the processors -j grants.
+    run_cores = max(1, min(args.run_cores or len(cpus), len(cpus)))
 
     ensure_tools()
     if args.build_dir:
@@ -1535,7 +1587,8 @@ def main():
     baselines, load_times = {}, {}
     for b in builds:
         for n in used:
-            baselines[(b.label, n)], load_times[(b.label, n)] = baseline(n, lists[n], b, runs_dir)
+            baselines[(b.label, n)], load_times[(b.label, n)] = baseline(
+                n, lists[n], b, runs_dir, [c for c in cpus[:run_cores] if c is not None])
 
     def result_for(suite, grid, list_name, vocabulary, folder, b, threads=None):
         r = Result(suite, grid, list_name, b, threads)
@@ -1549,17 +1602,18 @@ def main():
     cases.sort(key=lambda c: -len(c[1].slots))
     tasks, plain_tasks = [], []
     for suite, grid, list_name, vocabulary, folder in cases:
+        how_far = args.how_far or (suite.how_far and not args.no_how_far and not args.quick)
         for b in builds:
             r = result_for(suite, grid, list_name, vocabulary, folder, b, 1 if suite.name == 'threads' else None)
             if suite.name == 'threads':
-                tasks.append((1, lambda r=r, v=vocabulary: run_threads(r, v)))
+                tasks.append((1, r, lambda r, v=vocabulary: run_threads(r, v)))
             else:
-                tasks.append((1, lambda r=r, v=vocabulary: run_program(r, v, how_far)))
+                tasks.append((run_cores, r, lambda r, v=vocabulary, h=how_far: run_program(r, v, h)))
         if plain and suite.plain and len(grid.slots) <= PLAIN_MAX_SLOTS:
             r = result_for(suite, grid, list_name, vocabulary, folder, builds[-1])
-            plain_tasks.append((1, lambda r=r: run_plain(r)))
+            plain_tasks.append((1, r, run_plain))
     start = time.monotonic()
-    results = run_all(tasks + plain_tasks, args.jobs, describe)
+    results = run_all(tasks + plain_tasks, cpus, describe)
     plains = {r.key: r for r in results if r.plain_ran}
     results = [r for r in results if not r.plain_ran]
 
@@ -1576,9 +1630,9 @@ def main():
                 for b in builds:
                     if count > 1:
                         r = result_for(one.suite, one.grid, list_name, vocabulary, folder, b, count)
-                        more.append((count, lambda r=r, v=vocabulary: run_threads(r, v)))
+                        more.append((count, r, lambda r, v=vocabulary: run_threads(r, v)))
     if more:
-        results += run_all(more, args.jobs, describe)
+        results += run_all(more, cpus, describe)
     wall = time.monotonic() - start
 
     # Outputs against the plain search's, the other build's, the one-thread run's.
@@ -1597,7 +1651,7 @@ def main():
             if other.digest != r.digest:
                 r.problems.append(f'MISMATCH: the output differs from that of {describe_run(other)}')
 
-    text = report(results, builds, baselines, load_times, lists, args.jobs, wall)
+    text = report(results, builds, baselines, load_times, lists, cpus, run_cores, wall)
     print(text)
     default = not args.all and not args.suites and not args.quick and not args.threads
     whole = (default or args.all) and not args.grids and not args.lists and plain \
