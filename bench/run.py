@@ -1212,8 +1212,8 @@ def comparison(results, before, after):
     for r in results:
         if r.threads is None:
             pairs.setdefault(r.key, {})[r.build.label] = r
-    text = (f'Before: {before.origin}. After: {after.origin}. Both run in this session, side by side '
-            'under the same load.\n\n')
+    text = (f'Before: {before.origin}. After: {after.origin}. Both in this session, their runs '
+            'interleaved on the same processors.\n\n')
     for suite in SUITES.values():
         keys = [k for k in pairs if k[0] == suite.name and len(pairs[k]) == 2]
         if not keys:
@@ -1480,7 +1480,7 @@ def parse_args():
                              '(default: build and use build-bench, Release)')
     parser.add_argument('--compare', metavar='DIR|REVISION',
                         help='also run this build ("before": a build folder as it is, or a git revision '
-                             'built here) on every run, side by side with the one under test ("after")')
+                             'built here) on every run, interleaved with the one under test ("after")')
     readme = parser.add_mutually_exclusive_group()
     readme.add_argument('--write-readme', action='store_true',
                         help='write the tables into bench/README.md even for a subset')
