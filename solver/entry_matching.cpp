@@ -6,6 +6,15 @@
 
 #include "solver/explanation.h"
 
+namespace {
+
+// Slots an alternating path may reach before the search gives up on it.
+// A slot left unmatched that way costs only pruning: the check is a
+// relaxation, and a shortage among more slots than this is rare.
+const size_t ReachLimit = 256;
+
+}  // namespace
+
 template <class Mask>
 EntryMatching<Mask>::EntryMatching(const LetterState<Mask>& state) : s_(state), m_(state.model()) {
     const size_t slots = m_.slotCount();
@@ -70,7 +79,7 @@ void EntryMatching<Mask>::changed(uint32_t slot) {
 }
 
 template <class Mask>
-bool EntryMatching<Mask>::augment(uint32_t start) {
+int EntryMatching<Mask>::augment(uint32_t start) {
     if (++stamp_ == 0) {
         std::fill(slotStamp_.begin(), slotStamp_.end(), 0);
         std::fill(textStamp_.begin(), textStamp_.end(), 0);
@@ -96,13 +105,14 @@ bool EntryMatching<Mask>::augment(uint32_t start) {
                     const uint32_t next = parentText_[slot];
                     release(slot);
                     take(slot, text);
-                    if (from < 0) return true;
+                    if (from < 0) return Matched;
                     slot = uint32_t(from);
                     text = next;
                 }
             }
             for (const uint32_t v : on_[key])
                 if (slotStamp_[v] != stamp_) {
+                    if (queue_.size() >= ReachLimit) return GaveUp;
                     slotStamp_[v] = stamp_;
                     parentSlot_[v] = int64_t(u);
                     parentText_[v] = t;
@@ -110,7 +120,7 @@ bool EntryMatching<Mask>::augment(uint32_t start) {
                 }
         }
     }
-    return false;
+    return Short;
 }
 
 template <class Mask>
@@ -141,7 +151,8 @@ bool EntryMatching<Mask>::check(const std::vector<char>& active, std::vector<Lit
             if (s_.isLive(s, t) && on_[keyOf(s, t)].size() <= s_.entriesLeft(m_.classOf[s], t)) continue;
             release(s);
         }
-        if (augment(s)) continue;
+        const int found = augment(s);
+        if (found != Short) continue;
 
         // A Hall set: the slots reached, all left with the texts reached.
         for (size_t j = i + 1; j < dirty_.size(); ++j) isDirty_[dirty_[j]] = 0;

@@ -41,9 +41,12 @@ private:
     void take(uint32_t slot, uint32_t t);
     void release(uint32_t slot);
     void markDirty(uint32_t slot);
-    // Finds an entry for the slot along an alternating path; false leaves
-    // the slots and texts it reached stamped.
-    bool augment(uint32_t slot);
+    enum { Matched, Short, GaveUp };
+    // Finds an entry for the slot along an alternating path.  Short: there
+    // is none, and the slots and texts reached are stamped.  GaveUp: the
+    // path would reach too many slots to look for; the slot stays unmatched
+    // until it changes again.
+    int augment(uint32_t slot);
 
     const LetterState<Mask>& s_;   // the state whose slots are matched
     const LetterModel& m_;         // its model

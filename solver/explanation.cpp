@@ -14,15 +14,15 @@ const uint64_t FewLeft = 48;
 
 template <class Mask>
 Mask Explainer<Mask>::lostBefore(uint32_t cell, size_t before, Mask* all) const {
+    // What it had at the root, less what it has now and what it lost since
+    // `before`: only the latest events are walked.
     const auto& events = s_.events();
-    const int64_t root = int64_t(s_.rootEnd());
-    Mask lost, every;
-    for (int64_t e = s_.lastNarrow(cell); e >= root; e = events[size_t(e)].prev) {
-        every |= events[size_t(e)].removed;
-        if (size_t(e) < before) lost |= events[size_t(e)].removed;
-    }
-    if (all != nullptr) *all = every;
-    return lost;
+    const int64_t from = int64_t(std::max(before, s_.rootEnd()));
+    const Mask root = s_.rootLetters(cell), now = s_.letters(cell);
+    Mask since;
+    for (int64_t e = s_.lastNarrow(cell); e >= from; e = events[size_t(e)].prev) since |= events[size_t(e)].removed;
+    if (all != nullptr) *all = root.without(now);
+    return root.without(now | since);
 }
 
 template <class Mask>
@@ -182,39 +182,67 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     }
 
     // Few left: each text on its own, the cells that kill most of them first.
+    // Each text's killers: the cells that lost its letter there (up to 64
+    // cells; a longer slot names all its cells' losses for the rest).
     few_.clear();
+    killers_.clear();
+    const bool wide = n > 64;
     for (size_t b = 0; b < blocks; ++b)
         for (uint64_t w = left_[b]; w != 0; w &= w - 1) {
             const uint32_t t = uint32_t(b * 64 + size_t(__builtin_ctzll(w)));
+            const uint16_t* letters = &c.letterOf[size_t(t) * features];
+            bool killed = false;
+            uint64_t by = 0;
+            for (size_t j = 0; j < n; ++j) {
+                const uint16_t l = letters[ties[j].feature];
+                if (l == NoLetter) continue;
+                if (named_[j].has(l)) {
+                    killed = true;
+                    break;
+                }
+                if (!wide && int64_t(j) != tie && lost_[j].has(l)) by |= uint64_t(1) << j;
+            }
+            if (killed) continue;
+            few_.push_back(t);
+            killers_.push_back(by);
+        }
+    if (wide) {
+        for (size_t j = 0; j < n; ++j)
+            if (int64_t(j) != tie) named_[j] = lost_[j];
+        std::vector<uint32_t> rest;
+        for (const uint32_t t : few_) {
             bool killed = false;
             for (size_t j = 0; j < n && !killed; ++j) {
                 const uint16_t l = c.letter(t, ties[j].feature);
                 killed = l != NoLetter && named_[j].has(l);
             }
-            if (!killed) few_.push_back(t);
+            if (!killed) rest.push_back(t);
         }
-    while (!few_.empty()) {
+        few_.swap(rest);
+    }
+    // The cell that kills the most, until each text is killed or none can be.
+    while (!wide && !few_.empty()) {
+        size_t counts[64] = {};
+        for (const uint64_t by : killers_)
+            for (uint64_t x = by; x != 0; x &= x - 1) ++counts[__builtin_ctzll(x)];
         size_t best = n, bestKills = 0;
-        for (size_t j = 0; j < n; ++j) {
-            if (int64_t(j) == tie) continue;
-            size_t kills = 0;
-            for (uint32_t t : few_) {
-                const uint16_t l = c.letter(t, ties[j].feature);
-                kills += l != NoLetter && lost_[j].has(l);
-            }
-            if (kills > bestKills) {
+        for (size_t j = 0; j < n; ++j)
+            if (counts[j] > bestKills) {
                 best = j;
-                bestKills = kills;
+                bestKills = counts[j];
             }
-        }
         if (best == n) break;
         size_t k = 0;
-        for (uint32_t t : few_) {
-            const uint16_t l = c.letter(t, ties[best].feature);
-            if (l != NoLetter && lost_[best].has(l)) named_[best].set(l);
-            else few_[k++] = t;
+        for (size_t i = 0; i < few_.size(); ++i) {
+            if ((killers_[i] >> best) & 1) {
+                named_[best].set(c.letter(few_[i], ties[best].feature));
+                continue;
+            }
+            few_[k] = few_[i];
+            killers_[k++] = killers_[i];
         }
         few_.resize(k);
+        killers_.resize(k);
     }
     for (size_t j = 0; j < n; ++j)
         if (named_[j].any()) out.push_back({ties[j].other, 0, named_[j]});

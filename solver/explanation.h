@@ -61,6 +61,7 @@ private:
     std::vector<Mask> named_;     // per tie: the lost letters the explanation names
     std::vector<uint64_t> left_;  // texts not yet accounted for, a bitset over the class
     std::vector<uint32_t> few_;   // the same once few, as a list
+    std::vector<uint64_t> killers_;  // per text of few_: the ties whose losses kill it
     std::vector<const uint64_t*> rows_;  // scratch: rows of the letters of one cell
     std::vector<uint64_t> scratch_;      // scratch: the texts a cell leaves
     std::vector<uint32_t> order_;        // scratch: ties by live letters

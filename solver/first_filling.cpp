@@ -4,15 +4,19 @@
 // choice, and so on.  So the first filling is fixed one slot at a time by
 // exact existence questions, and any complete method may answer them.
 //
-// One search state lives for the whole run.  The slots fixed so far are
-// its root, so every nogood learned holds for the rest of the run and each
-// question starts from all that earlier questions learned.  The driver
-// keeps a known completion S of the root.  For slot k it takes the earliest
-// live candidate: when that is S[k], slot k is settled with no search;
-// otherwise it becomes the question's first decision, above the root.  A
-// refutation comes back as a nogood that rules the candidate out, often
-// with many others, and the driver asks about the next earliest; a
-// completion found settles slot k and becomes the new S.
+// The slots fixed so far are the searches' root, so every nogood learned
+// holds for the rest of the run and each question starts from all that
+// earlier questions learned.  The driver keeps a known completion S of the
+// root.  For slot k, the live candidates that come before S[k] are put to
+// questions: the first alone, as assumptions on its letters, so that what
+// its refutation learns rules out every candidate with the same letters;
+// then groups that double after each refutation, so that one proof rules
+// out many.  A refuted candidate leaves the root for good; a completion
+// found becomes the new S, and when it gives slot k the earliest live
+// candidate, that is slot k's text.  When no candidate comes before S[k],
+// slot k keeps it with no search at all.  The questions are raced by
+// several searches (portfolio.h); each answer is exact, so the filling is
+// the same whoever answers.
 //
 // Each question searches only the part of the grid that holds slot k: the
 // open slots reachable from it through cells with more than one live
@@ -29,8 +33,6 @@
 #include <numeric>
 #include <thread>
 #include <unordered_map>
-#include <cstdio>
-#include <cstdlib>
 
 #include "puzzle/puzzle_model.h"
 #include "solver/completion.h"
@@ -153,24 +155,6 @@ private:
     uint32_t place(uint32_t k, uint32_t t) const {
         const LengthClass& c = classOf(k);
         return c.entries[c.entryStart[t] + taken_[at(k, t)]];
-    }
-
-    // The live candidate of slot k that chronological backtracking meets first.
-    uint32_t earliestLive(uint32_t k) const {
-        const size_t n = classOf(k).textCount();
-        uint32_t best = uint32_t(n), bestPlace = 0;
-        for (uint32_t t = state().nextLive(k, 0); t < n; t = state().nextLive(k, t + 1)) {
-            if (!state().isLive(k, t)) continue;
-            const uint32_t p = place(k, t);
-            if (best == n || p < bestPlace) {
-                best = t;
-                bestPlace = p;
-            }
-            // Texts are numbered by first entry: after an untaken one, no
-            // later text comes earlier.
-            if (taken_[at(k, t)] == 0) break;
-        }
-        return best;
     }
 
     // The slots open at the root reachable from the slot through cells with

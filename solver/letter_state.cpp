@@ -49,6 +49,8 @@ LetterState<Mask>::LetterState(const LetterModel& model) : m_(model), slotCount_
     lastRemove_.assign(slots, None64);
     lastExhaust_.assign(classes, None64);
     residueOf_.assign(slots, nullptr);
+    rootMask_.resize(cells);
+    rootMaskEpoch_.assign(cells, 0);
     queued_.assign(slots, 0);
     open_ = slots;
     store_.init(cells, slots, m_.alphabet);
@@ -107,9 +109,14 @@ void LetterState<Mask>::setMask(uint32_t cell, const Mask& value) {
 
 template <class Mask>
 Mask LetterState<Mask>::rootLetters(uint32_t cell) const {
+    if (levelTrail_.empty()) return letters(cell);
+    // Kept per root: explanations ask for it at every dead end.
+    if (rootMaskEpoch_[cell] == rootEpoch_) return rootMask_[cell];
     Mask m = letters(cell);
     for (int64_t e = int64_t(lastNarrow_[cell]); e >= int64_t(rootEnd_); e = events_[size_t(e)].prev)
         m |= events_[size_t(e)].removed;
+    rootMask_[cell] = m;
+    rootMaskEpoch_[cell] = rootEpoch_;
     return m;
 }
 

@@ -122,7 +122,8 @@ public:
     Conflict removeText(uint32_t slot, uint32_t t, uint32_t clause);
 
     Mask letters(uint32_t cell) const { return Mask::load(&mask_[size_t(cell) * Mask::Words]); }
-    // The cell's live letters at the root.
+    // The cell's live letters at the root.  Pre: no change at level 0
+    // since the root was last settled, unless at level 0.
     Mask rootLetters(uint32_t cell) const;
     bool decided(uint32_t slot) const { return value_[slot] != 0; }
     // Pre: decided(slot).
@@ -249,6 +250,8 @@ private:
     std::vector<std::unique_ptr<uint64_t[]>> rootCopy_;  // per domain: its bitset at the root, once changed above it
     std::vector<uint64_t> rootEpochOf_;     // per domain: the root epoch rootCopy_ is of
     uint64_t rootEpoch_ = 1;                // grows whenever the root does
+    mutable std::vector<Mask> rootMask_;    // per cell: its letters at the root, when worked out
+    mutable std::vector<uint64_t> rootMaskEpoch_;  // per cell: the root epoch rootMask_ is of
     std::vector<uint64_t> consulted_;       // per slot: the class's exhaust stamp it last applied
     std::vector<uint64_t> exhaustStamp_;    // per class: stamp of its latest taken-out text
     uint64_t nextStamp_ = 1;                // the next exhaust stamp, never reused
