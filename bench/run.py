@@ -160,19 +160,19 @@ def revision(path=REPO):
     return head + (' (with uncommitted changes under puzzle/, solver/ or console/)' if dirty else '')
 
 
-def other_build(spec, work):
+def other_build(which, work):
     """The build to compare with: a build folder taken as it is, or a git
     revision of this repository, exported with git archive and built in
     WORK/compare-<commit>/ (kept for the next run)."""
-    path = Path(spec)
+    path = Path(which)
     if path.is_dir():
         return Build('before', path.resolve(), f'the build in {path.resolve()}')
     try:
         commit = subprocess.run(['git', '-C', str(REPO), 'rev-parse', '--verify', '--quiet',
-                                 f'{spec}^{{commit}}'], capture_output=True, text=True,
+                                 f'{which}^{{commit}}'], capture_output=True, text=True,
                                 check=True).stdout.strip()
     except subprocess.CalledProcessError:
-        sys.exit(f'--compare {spec}: neither a build folder nor a revision of this repository')
+        sys.exit(f'--compare {which}: neither a build folder nor a revision of this repository')
     folder = work / f'compare-{commit[:12]}'
     source = folder / 'src'
     if not (source / 'CMakeLists.txt').exists():
@@ -180,7 +180,7 @@ def other_build(spec, work):
         archive = subprocess.run(['git', '-C', str(REPO), 'archive', commit], check=True,
                                  capture_output=True).stdout
         subprocess.run(['tar', '-x', '-C', str(source)], input=archive, check=True)
-    print(f'building {spec} ({commit[:12]}) in {folder / "build"}', file=sys.stderr)
+    print(f'building {which} ({commit[:12]}) in {folder / "build"}', file=sys.stderr)
     build(folder / 'build', source)
     short = subprocess.run(['git', '-C', str(REPO), 'log', '-1', '--format=%h (%cs)', commit],
                            capture_output=True, text=True).stdout.strip()
@@ -1239,13 +1239,13 @@ def comparison(results, before, after):
 
 def cpu_ranges(cpus):
     """0,1,2,3,8 as 0-3,8."""
-    parts = []
+    ranges = []
     for c in cpus:
-        if parts and parts[-1][1] == c - 1:
-            parts[-1][1] = c
+        if ranges and ranges[-1][1] == c - 1:
+            ranges[-1][1] = c
         else:
-            parts.append([c, c])
-    return ','.join(f'{a}-{b}' if a != b else f'{a}' for a, b in parts)
+            ranges.append([c, c])
+    return ','.join(f'{a}-{b}' if a != b else f'{a}' for a, b in ranges)
 
 
 def machine():
