@@ -150,9 +150,18 @@ Conflict CompletionSearch<Mask>::decideSlot(uint32_t slot) {
     if (text == c.textCount()) return {Conflict::EmptySlot, slot, 0};
     phase_[slot] = int64_t(text);
     state_.newLevel();
-    for (const Tie* tie = m.tiesBegin(slot); tie != m.tiesEnd(slot); ++tie)
-        if (!state_.letters(tie->other).isSingle())
-            return state_.decideLetter(tie->other, c.letter(text, tie->feature));
+    // The open cell with the fewest live letters: where the word is most
+    // likely wrong, a dead end shows soonest.
+    const Tie* cell = nullptr;
+    size_t fewest = 0;
+    for (const Tie* tie = m.tiesBegin(slot); tie != m.tiesEnd(slot); ++tie) {
+        const size_t n = state_.letters(tie->other).count();
+        if (n > 1 && (cell == nullptr || n < fewest)) {
+            cell = tie;
+            fewest = n;
+        }
+    }
+    if (cell != nullptr) return state_.decideLetter(cell->other, c.letter(text, cell->feature));
     // Every cell settled and still more than one text: a slot that stays
     // on its start cell, whose letter leaves its word open.
     return state_.decide(slot, text);

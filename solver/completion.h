@@ -12,7 +12,8 @@
 // on and holds for every later question.
 //
 // Decisions are letters: to try a text in a slot, the search decides its
-// cells' letters one at a time until the slot is settled.  A dead end then
+// cells' letters one at a time, the cell with the fewest live letters
+// first, until the slot is settled.  A dead end then
 // blames the letters it rests on, not the whole word, so the nogood rules
 // out every text with those letters.
 //

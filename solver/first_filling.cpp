@@ -29,6 +29,14 @@
 // position of its text's first entry not used by an earlier slot.
 #include "solver/first_filling.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#elif defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <numeric>
 #include <thread>
@@ -60,6 +68,20 @@ void writeFilling(const LetterModel& model, const std::vector<uint32_t>& texts, 
         Vocabulary[p].used = true;
         if (filling != nullptr) (*filling)[k] = p;
     }
+}
+
+// The processors this process may run on: all the hardware threads unless
+// an affinity mask (taskset, a job's CPU set) allows fewer.
+size_t usableThreads() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return size_t(CPU_COUNT(&set));
+#elif defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return size_t(__builtin_popcountll(uint64_t(process)));
+#endif
+    return std::max<size_t>(1, std::thread::hardware_concurrency());
 }
 
 // More slots of some length than entries of that length: no filling.
@@ -335,8 +357,7 @@ private:
 template <class Mask>
 Outcome decideSlots(const LetterModel& model, std::vector<uint32_t>& texts, SearchStats& stats,
                     const SearchLimits& limits) {
-    size_t threads = limits.threads;
-    if (threads == 0) threads = std::max<size_t>(1, std::thread::hardware_concurrency());
+    const size_t threads = limits.threads != 0 ? limits.threads : usableThreads();
     Driver<Mask> driver(model, stats, limits, threads);
     if (limits.nogoods != nullptr) driver.keepNogoods();
     const Outcome o = driver.run(texts);
