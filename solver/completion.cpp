@@ -43,6 +43,7 @@ void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
     activeList_.clear();
     state_.changedSlots().clear();
     matching_.clear();
+    floor_ = 0;
     addActive(slots);
 }
 
@@ -204,9 +205,10 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
                 groupRefuted_ = false;
                 return Completion::Refuted;
             }
+            floor_ = std::min(floor_, state_.level());
             if (!pending && conflicts_ >= restartAt_) {
                 restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
-                state_.backtrackTo(0);
+                state_.backtrackTo(floor_);
             }
             if (conflicts_ >= reduceAt_) {
                 reduceAt_ = conflicts_ + ReduceEvery;

@@ -86,6 +86,10 @@ public:
     // The slots the next run decides; the others are left open.
     void setActive(const std::vector<uint32_t>& slots);
     void addActive(const std::vector<uint32_t>& slots);
+    // Restarts go back no lower than the present level, so that the slots
+    // decided so far (other parts of the grid) stay as they are, unless a
+    // nogood takes the search below it.
+    void keepLevels() { floor_ = state_.level(); }
     bool active(uint32_t slot) const { return active_[slot] != 0; }
     // Makes t the text the slot tries first when next decided.
     void preferText(uint32_t slot, uint32_t t) { phase_[slot] = int64_t(t); }
@@ -139,4 +143,5 @@ private:
     uint64_t restartAt_ = 0;         // conflicts_ at which the next restart is due
     uint64_t restarts_ = 0;          // restarts so far
     uint64_t reduceAt_ = 0;          // conflicts_ at which the store is next checked
+    size_t floor_ = 0;               // the level restarts go back to
 };

@@ -38,7 +38,6 @@
 #endif
 
 #include <algorithm>
-#include <numeric>
 #include <thread>
 #include <unordered_map>
 
@@ -133,10 +132,25 @@ public:
 
     Outcome run(std::vector<uint32_t>& texts) {
         const size_t n = m_.slotCount();
-        std::vector<uint32_t> all(n);
-        std::iota(all.begin(), all.end(), 0);
+        // The first question, any completion at all, goes part by part: a
+        // part's decisions then lie above those of the parts before, and a
+        // dead end in it backjumps within it rather than through them.
         ++stats_.questions;
-        switch (portfolio_.ask(all, {}, nullptr)) {
+        std::vector<uint32_t> part;
+        std::vector<char> reached(n, 0);
+        const std::vector<Assumption> none;
+        Completion r = Completion::Found;
+        bool first = true;
+        for (uint32_t s = 0; s < n && r == Completion::Found; ++s) {
+            if (reached[s] || state().decided(s)) continue;
+            part.clear();
+            partOf(s, part);
+            for (const uint32_t p : part) reached[p] = 1;
+            r = first ? portfolio_.ask(part, none, nullptr) : portfolio_.extend(part);
+            first = false;
+        }
+        if (first) r = portfolio_.ask(part, none, nullptr);
+        switch (r) {
             case Completion::Found: break;
             case Completion::GaveUp: return Outcome::GaveUp;
             default: return Outcome::NoFilling;

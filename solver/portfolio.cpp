@@ -104,6 +104,7 @@ Completion Portfolio<Mask>::work(size_t index, const Task& task) {
         if (task.known != nullptr)
             for (const uint32_t s : *task.slots) w.search->preferText(s, (*task.known)[s]);
     } else {
+        w.search->keepLevels();
         w.search->addActive(*task.slots);
     }
     return w.search->run(*task.assumptions);
@@ -193,6 +194,7 @@ Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::
 
 template <class Mask>
 Completion Portfolio<Mask>::extend(const std::vector<uint32_t>& more) {
+    workers_[0]->search->keepLevels();
     workers_[0]->search->addActive(more);
     if (!helpersOn_) {
         winner_ = 0;
