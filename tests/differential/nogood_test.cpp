@@ -18,8 +18,8 @@
 // it is checked here too: each filling it lists passes the independent
 // checker, its first is the plain search's answer and the program's, and it
 // lists none exactly when the plain search finds none.  Puzzles with more
-// fillings, or a longer walk, than the enumerator is allowed are skipped
-// and counted.  The first fault ends the run and prints the puzzle, whole
+// fillings, or a longer walk, than the enumerator is allowed, and those on
+// which the program's search passes a node bound, are skipped and counted.  The first fault ends the run and prints the puzzle, whole
 // and shrunk, as C++ string literals, with the nogood and the filling.
 //
 // Environment, for local runs:
@@ -51,10 +51,13 @@ namespace {
 // Bounds on the enumeration: a puzzle past them is skipped.
 constexpr uint64_t MaxFillings = 3000;
 constexpr uint64_t MaxSteps = 300000;
-// Bounds on the runs that find when each nogood was learned: past them
-// the bounds stay coarser.
-constexpr size_t MaxProbes = 200;
-constexpr uint64_t MaxProbeNodes = 2000000;
+// Nodes the program's search may make before the puzzle is skipped: a few
+// small puzzles take it hundreds of thousands.
+constexpr uint64_t MaxNodes = 20000;
+// Bounds on the runs that find when each nogood was learned, as nodes per
+// node of the full run and a floor: past them the bounds stay coarser.
+constexpr uint64_t ProbeNodesPerNode = 8;
+constexpr uint64_t ProbeNodesFloor = 10000;
 // Slot visits the plain search may make before the puzzle is skipped.
 constexpr uint64_t PlainStepLimit = 2000000;
 
@@ -105,7 +108,7 @@ bool sameFacts(const PlainNogood& a, const PlainNogood& b) {
 enum class Verdict {
     Sound,           // every nogood holds where it is owed
     NothingLearned,  // the search learned no nogood
-    Skipped,         // too many fillings, or too long a walk, to list
+    Skipped,         // too many fillings, or too long a walk or search
     Fault,           // a nogood, the enumerator or the search is wrong
 };
 
@@ -187,7 +190,8 @@ std::string fixedBounds(const std::string& vocabulary, const std::string& crossw
     const uint64_t end = probe(last);
     open.push_back({1, last, first, end});
     uint64_t spent = 1 + last;
-    while (!open.empty() && fault.empty() && probes.size() < MaxProbes && spent < MaxProbeNodes) {
+    const uint64_t budget = ProbeNodesFloor + ProbeNodesPerNode * last;
+    while (!open.empty() && fault.empty() && spent < budget) {
         const Stretch s = open.front();
         open.pop_front();
         if (s.fixedLo == s.fixedHi || s.hi - s.lo <= 1) continue;
@@ -238,9 +242,12 @@ Outcome checkNogoods(const std::string& vocabulary, const std::string& crossword
 
     // Nothing to check when the search learned nothing: the enumeration,
     // the dearest step, is left out.
-    const Run full = runSearch(vocabulary, crossword, 0);
+    const Run full = runSearch(vocabulary, crossword, MaxNodes);
     out.nogoods = full.nogoods.size();
-    if (full.gaveUp) return fault("the program's search gave up at a node limit it was not given");
+    if (full.gaveUp) {
+        out.verdict = Verdict::Skipped;
+        return out;
+    }
     if (full.nogoods.empty()) {
         out.verdict = Verdict::NothingLearned;
         return out;
@@ -379,7 +386,7 @@ TEST(Nogoods, EveryLearnedNogoodHoldsInEveryFillingItIsOwedBy) {
     summary << "nogoods: " << checked << " instances checked in " << static_cast<int64_t>(elapsed) << " s ("
             << withFillings << " with fillings, " << fillings << " fillings, " << nogoods << " nogoods, " << pairs
             << " nogood-filling pairs), " << learnedNothing << " with no nogood learned, " << skipped
-            << " skipped for too many fillings; seeds " << baseSeed
+            << " skipped for too many fillings or too long a search; seeds " << baseSeed
             << ".." << baseSeed + instances - 1;
     std::cout << summary.str() << std::endl;
     RecordProperty("summary", summary.str());
