@@ -20,12 +20,19 @@
 // minutes (or twice the budget) is reported with its instance.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "puzzle/puzzle_files.h"
@@ -282,6 +289,69 @@ TEST(Differential, FixedInstances) {
         ASSERT_NE(result.verdict, Verdict::Skipped);
         loadPuzzleFromText(c.vocabulary, c.crossword);
         EXPECT_EQ(answerText(findFirstFilling()), c.answer);
+    }
+}
+
+// Instances on which the program's search once failed to return or
+// crashed, each run in a child process so that such a failure ends this
+// test alone, after half a minute at most, instead of the whole suite.  The
+// bound only guards against a search that never returns: each instance
+// takes the plain search a few thousand slot visits.
+TEST(Differential, InstancesThatOnceStoppedTheSearch) {
+    struct Case {
+        const char* what;
+        std::string vocabulary;
+        std::string crossword;
+    };
+    const Case cases[] = {
+        // Fails as of this writing: after ten slots are fixed, slot 10's
+        // known completion text has no entry left, no candidate is live,
+        // and the driver asks about the text past the last one without end
+        // (a heap overflow in the assumptions under AddressSanitizer).
+        {"three rings that share no cell and trade entries, with two slots on one cell each",
+         "rgg\nrgr\nrrg\nrrg\ngggg\ngrg\nrgg\ng\nggg\nrrg\nggg\nggg\nggr\nrrr\n",
+         "11 3\n0 0 3 h\n4 0 3 h\n8 0 3 h\n0 2 3 h\n4 2 3 h\n8 2 3 h\n0 0 3 v\n4 0 3 v\n8 0 3 v\n2 0 3 v\n"
+         "6 0 3 v\n10 0 3 v\n3 2 1 x\n2 2 4 -\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+            // A search that runs away may also grow without bound.
+            const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
+            setrlimit(RLIMIT_AS, &limit);
+#endif
+            try {
+                const Comparison result = compareSearches(c.vocabulary, c.crossword, 1000000);
+                if (result.verdict == Verdict::Disagree) std::fprintf(stderr, "%s\n", result.fault.c_str());
+                std::fflush(nullptr);
+                std::_Exit(result.verdict == Verdict::Agree ? 0 : 1);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the searches threw %s\n", e.what());
+                std::fflush(nullptr);
+                std::_Exit(2);
+            }
+        }
+        int status = 0;
+        bool ended = false;
+        for (int tenths = 0; tenths < 300 && !ended; ++tenths) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "the searches did not return within 30 s on:\n  vocabulary "
+                           << escaped(c.vocabulary) << "\n  crossword " << escaped(c.crossword);
+        if (ended) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "the searches disagree or crash (status " << status << ") on:\n  vocabulary "
+                << escaped(c.vocabulary) << "\n  crossword " << escaped(c.crossword);
+        }
     }
 }
 

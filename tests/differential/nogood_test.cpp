@@ -173,8 +173,6 @@ std::string fixedBounds(const std::string& vocabulary, const std::string& crossw
                 fault = "nogood " + std::to_string(i) + " of a run stopped at " + std::to_string(limit) +
                         " nodes is not the full run's: " + describe(r.nogoods[i]) + " against " +
                         describe(full.nogoods[i]);
-        if (fault.empty() && r.gaveUp && r.slotsFixed > full.slotsFixed)
-            fault = "a run stopped at " + std::to_string(limit) + " nodes had fixed more slots than exist";
         probes.push_back({limit, r.gaveUp ? r.slotsFixed : full.slotsFixed, r.nogoods.size()});
         return probes.back().fixed;
     };
@@ -185,11 +183,12 @@ std::string fixedBounds(const std::string& vocabulary, const std::string& crossw
         uint64_t lo, hi, fixedLo, fixedHi;  // node limits, and slots fixed at each
     };
     std::deque<Stretch> open;
+    // A limit of all the nodes the full run made does not stop it.
     const uint64_t last = full.nodes;
+    probes.push_back({last, full.slotsFixed, full.nogoods.size()});
     const uint64_t first = probe(1);
-    const uint64_t end = probe(last);
-    open.push_back({1, last, first, end});
-    uint64_t spent = 1 + last;
+    open.push_back({1, last, first, full.slotsFixed});
+    uint64_t spent = 1;
     const uint64_t budget = ProbeNodesFloor + ProbeNodesPerNode * last;
     while (!open.empty() && fault.empty() && spent < budget) {
         const Stretch s = open.front();

@@ -1,5 +1,5 @@
 // The watch keeps one thread that wakes every second to look for a search
-// that has run too long; crash signals and AddressSanitizer's death
+// that has run too long or grown too big; crash signals and AddressSanitizer's death
 // callback write the report that begin() prepared.
 #include "tests/differential/run_support.h"
 
@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 #include "tests/support/c_literal.h"
@@ -34,7 +35,8 @@ double environmentSeconds(const char* name, double fallback) {
 
 SearchWatch* SearchWatch::active_ = nullptr;
 
-SearchWatch::SearchWatch(std::chrono::seconds patience) : patience_(patience) {
+SearchWatch::SearchWatch(std::chrono::seconds patience, uint64_t maxResident)
+    : patience_(patience), maxResident_(maxResident) {
     active_ = this;
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer catches bad accesses itself and then calls this.
@@ -93,11 +95,29 @@ void SearchWatch::onCrash(int signal) {
     std::raise(signal);  // the handler was reset: the default action ends the process
 }
 
+namespace {
+
+// The process's resident memory in bytes, or 0 where it cannot be read.
+uint64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    return resident * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
 void SearchWatch::watchForHangs() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         if (searching_ && Clock::now() - since_ > patience_) {
             std::cerr << "a search has not returned after " << patience_.count() << " s\n" << report_
+                      << std::flush;
+            std::_Exit(1);
+        }
+        const uint64_t resident = searching_ ? residentBytes() : 0;
+        if (resident > maxResident_) {
+            std::cerr << "a search has grown the process to " << (resident >> 20) << " MB\n" << report_
                       << std::flush;
             std::_Exit(1);
         }

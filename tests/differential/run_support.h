@@ -25,15 +25,18 @@ uint64_t environmentNumber(const char* name, uint64_t fallback);
 double environmentSeconds(const char* name, double fallback);
 
 // Keeps the puzzle whose searches are running written out, so that a search
-// that crashes, trips a sanitizer or does not return is reported with it;
-// otherwise such a failure would leave no trace of its puzzle.  The report
-// is formatted before the searches start, so the crash handler only writes
-// bytes that already exist.  One watch at a time.
+// that crashes, trips a sanitizer, does not return or grows past a memory
+// bound is reported with it; otherwise such a failure would leave no trace
+// of its puzzle (a search that once ran away was ended by the kernel's
+// out-of-memory killer).  The report is formatted before the searches
+// start, so the crash handler only writes bytes that already exist.  One
+// watch at a time.
 class SearchWatch {
 public:
     // patience: how long one puzzle's searches may take before the process
-    // is ended with the report.
-    explicit SearchWatch(std::chrono::seconds patience);
+    // is ended with the report; the same when the process's resident
+    // memory passes maxResident bytes.
+    explicit SearchWatch(std::chrono::seconds patience, uint64_t maxResident = uint64_t(4) << 30);
     ~SearchWatch();
     SearchWatch(const SearchWatch&) = delete;
     SearchWatch& operator=(const SearchWatch&) = delete;
@@ -65,6 +68,7 @@ private:
     bool searching_ = false;             // a search is running
     bool stopping_ = false;              // the watch is being destroyed
     const std::chrono::seconds patience_;  // how long one puzzle's searches may take
+    const uint64_t maxResident_;           // resident bytes the process may reach
     std::array<struct sigaction, CrashSignals.size()> previous_{};  // handlers to restore
     std::thread thread_;                 // watches for hangs; started last
 };
