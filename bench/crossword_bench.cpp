@@ -4,8 +4,19 @@
 // for byte with the program's.  "fast" runs the program's search, "plain"
 // the chronological reference.  One line of search statistics goes to
 // standard error.  It never waits for a key.
+//
+//     crossword_bench fast|plain [--threads N] [--progress]
+//
+// --threads N: the searches that may race on each question ("fast"), as
+// SearchLimits::threads; without it, one per hardware thread, as in the
+// program.
+// --progress ("fast"): a line "progress nodes=... questions=...
+// slots_fixed=... nogoods=... seconds=..." on standard error at most every
+// half second while the search runs, so that a run stopped from outside
+// still tells how far it got.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -23,17 +34,57 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: crossword_bench fast|plain  (run in a folder holding "
-                         "vocabulary.txt and crossword.txt)\n");
+    std::fprintf(stderr, "usage: crossword_bench fast|plain [--threads N] [--progress]  (run in a "
+                         "folder holding vocabulary.txt and crossword.txt)\n");
     return 2;
+}
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point searchStart;
+Clock::time_point lastProgress;
+
+// SearchLimits::onProgress: one line now and then, flushed at once, since
+// the run may be killed at any moment.
+void printProgress(const SearchStats& stats) {
+    const auto now = Clock::now();
+    if (now - lastProgress < std::chrono::milliseconds(500)) return;
+    lastProgress = now;
+    std::fprintf(stderr,
+                 "progress nodes=%llu questions=%llu slots_fixed=%llu nogoods=%llu seconds=%.6f\n",
+                 static_cast<unsigned long long>(stats.nodes),
+                 static_cast<unsigned long long>(stats.questions),
+                 static_cast<unsigned long long>(stats.slotsFixed),
+                 static_cast<unsigned long long>(stats.nogoods),
+                 std::chrono::duration<double>(now - searchStart).count());
+    std::fflush(stderr);
+}
+
+// A positive decimal count, or 0 when text is not one.
+unsigned long parseCount(const char* text) {
+    if (*text < '1' || *text > '9') return 0;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' && value <= 4096 ? value : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) return usage();
+    if (argc < 2) return usage();
     const bool plain = std::strcmp(argv[1], "plain") == 0;
     if (!plain && std::strcmp(argv[1], "fast") != 0) return usage();
+    unsigned long threads = 0;  // SearchLimits' default: one per hardware thread
+    bool progress = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            threads = parseCount(argv[++i]);
+            if (threads == 0) return usage();
+        } else if (std::strcmp(argv[i], "--progress") == 0) {
+            progress = true;
+        } else {
+            return usage();
+        }
+    }
 
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
@@ -53,7 +104,8 @@ int main(int argc, char** argv) {
 
     SearchStats stats;
     bool found;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
+    searchStart = lastProgress = start;
     if (plain) {
         // A limit that is never reached makes solve count its slot visits.
         PlainSearchStepLimit = std::numeric_limits<uint64_t>::max();
@@ -61,10 +113,12 @@ int main(int argc, char** argv) {
         found = solve(0);
         stats.nodes = PlainSearchSteps;
     } else {
-        found = findFirstFilling(&stats);
+        SearchLimits limits;
+        if (progress) limits.onProgress = printProgress;
+        limits.threads = threads;
+        found = findFirstFilling(&stats, nullptr, limits);
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     printResult(found);
     flushOutput();
     std::fprintf(stderr,

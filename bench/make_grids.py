@@ -13,6 +13,18 @@ order then all down runs by column ("across-down"), and by clue number
 ("by-number": start cells in reading order, across before down at the same
 number, as a printed crossword numbers them).
 
+Two more sets go into folders of their own, so that the main benchmark
+does not pick them up by accident:
+
+  fresh/  20 templates made the same way as the 15 x 15 and 21 x 21 above
+          (same block counts and run caps), ten of each size, with seeds
+          used nowhere else: grids nobody has tuned the search on.  Slots
+          across-down, as in the standard grids.
+  sizes/  American-style templates 15, 21, 31, 45 and 63 squares wide with
+          every run 3 to 8 long and about 17 % blocks, slots by number.  The
+          block-pair method gets stuck on wide grids with short runs, so
+          these come from a local search instead (see annealed()).
+
 With --examples it writes the two large templates of examples/ instead
 (examples/american-15x15 and examples/american-21x21, crossword.txt in
 clue-number order): no run longer than 8, which leaves enough words for
@@ -21,8 +33,11 @@ second with the lower-case a-z words of american-english.
 
 Usage: bench/make_grids.py [output folder]   (default: bench/grids)
        bench/make_grids.py --examples
+
+All of it takes about a minute, most of it the 63 x 63 template.
 """
 
+import math
 import random
 import sys
 from collections import deque
@@ -110,6 +125,92 @@ def american(n, blocks_wanted, max_run, seed):
     raise SystemExit(f'no {n} x {n} template found')
 
 
+def line_cost(cells, max_run):
+    """How far one row or column is from legal: one for each run of one or
+    two white cells, and the excess of each run longer than max_run."""
+    cost = 0
+    run = 0
+    for is_white in list(cells) + [False]:
+        if is_white:
+            run += 1
+            continue
+        if 0 < run < MIN_RUN:
+            cost += 1
+        elif run > max_run:
+            cost += run - max_run
+        run = 0
+    return cost
+
+
+def annealed(n, blocks_wanted, max_run, seed):
+    """A symmetric template with exactly blocks_wanted blocks, every run
+    MIN_RUN to max_run long and the white cells connected, by simulated
+    annealing: blocks_wanted blocks start at random (in pairs under
+    180-degree rotation, plus the centre when the count is odd), and each
+    step moves one pair to a white pair, kept when the rows' and columns'
+    line_cost total does not grow (or, with a probability falling over the
+    run, when it does).  Only the rows and columns a move touches are
+    costed again, so a step is O(n) and a 63 x 63 takes well under a
+    minute."""
+    rng = random.Random(seed)
+    centre = (n // 2, n // 2) if n % 2 else None
+    if blocks_wanted % 2 and centre is None:
+        raise SystemExit(f'{blocks_wanted} blocks cannot lie symmetrically on a {n} x {n} grid')
+    # One representative of each pair: the cell that comes first in reading order.
+    reps = [(x, y) for y in range(n) for x in range(n)
+            if (y, x) < (n - 1 - y, n - 1 - x)]
+    white = [[True] * n for _ in range(n)]
+
+    def paint(cell, is_white):
+        x, y = cell
+        white[y][x] = white[n - 1 - y][n - 1 - x] = is_white
+
+    if centre is not None and blocks_wanted % 2:
+        paint(centre, False)
+    black = rng.sample(reps, blocks_wanted // 2)
+    for cell in black:
+        paint(cell, False)
+    chosen = set(black)
+    whites = [cell for cell in reps if cell not in chosen]
+
+    def row_cost(y):
+        return line_cost(white[y], max_run)
+
+    def column_cost(x):
+        return line_cost((white[y][x] for y in range(n)), max_run)
+
+    rows = [row_cost(y) for y in range(n)]
+    columns = [column_cost(x) for x in range(n)]
+    cost = sum(rows) + sum(columns)
+    temperature = 2.0
+    for _step in range(20_000_000):
+        if cost == 0:
+            if connected(white, n):
+                return white
+            temperature = 1.0  # legal runs but cut in two: shake it up again
+        i, j = rng.randrange(len(black)), rng.randrange(len(whites))
+        old, new = black[i], whites[j]
+        paint(old, True)
+        paint(new, False)
+        ys = {old[1], n - 1 - old[1], new[1], n - 1 - new[1]}
+        xs = {old[0], n - 1 - old[0], new[0], n - 1 - new[0]}
+        new_rows = {y: row_cost(y) for y in ys}
+        new_columns = {x: column_cost(x) for x in xs}
+        delta = sum(new_rows[y] - rows[y] for y in ys) + sum(new_columns[x] - columns[x] for x in xs)
+        if delta <= 0 or rng.random() < math.exp(-delta / temperature):
+            black[i], whites[j] = new, old
+            for y in ys:
+                rows[y] = new_rows[y]
+            for x in xs:
+                columns[x] = new_columns[x]
+            cost += delta
+        else:
+            paint(new, True)
+            paint(old, False)
+        temperature = max(0.05, temperature * 0.9995)
+    raise SystemExit(f'no {n} x {n} template found')
+
+
 def across_down(white, n):
     slots, _ = runs(white, n)
     slots = [s for s in slots if s[2] >= 2]
@@ -124,13 +225,28 @@ def by_number(white, n):
     return sorted(slots, key=lambda s: (s[1], s[0], s[3]))
 
 
-def write(folder, name, white, n):
-    for order, slots in (('across-down', across_down(white, n)), ('by-number', by_number(white, n))):
+ORDERS = {'across-down': across_down, 'by-number': by_number}
+
+
+def write(folder, name, white, n, orders=('across-down', 'by-number'), suffix=True):
+    """One file per slot order, named name.<order>.txt (name.txt when
+    suffix is false and there is one order)."""
+    folder.mkdir(parents=True, exist_ok=True)
+    for order in orders:
+        slots = ORDERS[order](white, n)
         text = f'{n} {n}\n' + ''.join(f'{x} {y} {length} {d}\n' for x, y, length, d in slots)
-        (folder / f'{name}.{order}.txt').write_text(text)
+        (folder / (f'{name}.{order}.txt' if suffix else f'{name}.txt')).write_text(text)
     blocks = sum(not c for row in white for c in row)
     picture = '\n'.join(''.join('.' if c else '#' for c in row) for row in white)
-    print(f'{name}: {blocks} blocks ({100 * blocks / (n * n):.1f} %)\n{picture}\n')
+    print(f'{folder.name}/{name}: {blocks} blocks ({100 * blocks / (n * n):.1f} %)\n{picture}\n')
+
+
+# Seeds of the fresh templates: 15 x 15 from 4001, 21 x 21 from 4101.  The
+# seeds above (1515, 2121) and those of the examples (108, 222) are not
+# among them.
+FRESH = [(15, 38, 11, 4001 + i) for i in range(10)] + [(21, 75, 12, 4101 + i) for i in range(10)]
+# Width, blocks (about 17 %; odd counts put a block in the centre), seed.
+SIZES = [(15, 38, 5015), (21, 75, 5021), (31, 163, 5031), (45, 345, 5045), (63, 675, 5063)]
 
 
 def write_example(folder, white, n):
@@ -156,6 +272,13 @@ def main():
     # 38 of 225 and 75 of 441 cells: 16.9 % and 17.0 % blocks.
     write(folder, 'american-15x15', american(15, 38, 11, seed=1515), 15)
     write(folder, 'american-21x21', american(21, 75, 12, seed=2121), 21)
+    for n, blocks, max_run, seed in FRESH:
+        write(folder / 'fresh', f'fresh-{n}x{n}-{seed}', american(n, blocks, max_run, seed), n,
+              orders=('across-down',), suffix=False)
+    for n, blocks, seed in SIZES:
+        white = annealed(n, blocks, 8, seed)
+        assert legal(white, n) and max(s[2] for s in runs(white, n)[0]) <= 8
+        write(folder / 'sizes', f'american-{n}x{n}', white, n, orders=('by-number',), suffix=False)
 
 
 if __name__ == '__main__':

@@ -12,7 +12,8 @@
 // on and holds for every later question.
 //
 // Decisions are letters: to try a text in a slot, the search decides its
-// cells' letters one at a time until the slot is settled.  A dead end then
+// cells' letters one at a time, the cell with the fewest live letters
+// first, until the slot is settled.  A dead end then
 // blames the letters it rests on, not the whole word, so the nogood rules
 // out every text with those letters.
 //
@@ -24,13 +25,16 @@
 // what was learned stays.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "solver/conflict_analysis.h"
+#include "solver/entry_matching.h"
 #include "solver/explanation.h"
 #include "solver/letter_state.h"
+#include "solver/nogood_exchange.h"
 #include "solver/search_stats.h"
 #include "solver/slot_order.h"
 
@@ -39,19 +43,45 @@ enum class Completion {
     Refuted,  // no completion meets all the assumptions
     None,     // no completion exists at all
     GaveUp,   // the node limit was reached
+    Stopped,  // another search answered first
+    Budget,   // the conflicts the caller allowed are spent
 };
 
-// What a question takes as given: a cell shows a letter, or a slot holds a text.
+// How one search goes about its questions.  Searches racing on the same
+// question differ in these, so that their heavy tails fall apart.
+struct SearchConfig {
+    uint64_t seed = 0;           // 0: none; else it shuffles the slot order's near ties
+    uint64_t restartUnit = 128;  // conflicts per unit of the Luby restart schedule
+    double weightGrowth = 1.0;   // above 1, recent dead ends weigh more than old ones
+    bool phases = true;          // a slot first retries the text it held last
+};
+
+// What searches racing on one question share.
+template <class Mask>
+struct RaceShared {
+    std::atomic<bool> stop{false};          // some search has answered: the others stop
+    std::atomic<uint64_t> nodes{0};         // decisions of all the searches
+    NogoodExchange<Mask>* exchange = nullptr;  // short nogoods, handed on
+};
+
+// What a question takes as given: a cell shows a letter, a slot holds a
+// text, or a slot holds one of a group of texts.
 struct Assumption {
-    bool isText;    // a slot's text rather than a cell's letter
-    uint32_t var;   // the cell, or the slot
-    uint32_t what;  // the letter code, or the text
+    enum Kind : uint8_t { Letter, Text, Group };
+    Kind kind;                        // which of the three
+    uint32_t var;                     // the cell, or the slot
+    uint32_t what;                    // the letter code, or the text
+    const uint64_t* group = nullptr;  // Group: the texts, a bitset over the slot's class
 };
 
 template <class Mask>
 class CompletionSearch {
 public:
-    CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits);
+    // shared: null for a search on its own.  id: this search's number among
+    // those sharing; search 0 alone reports progress.
+    CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits,
+                     const SearchConfig& config = SearchConfig(), RaceShared<Mask>* shared = nullptr,
+                     uint32_t id = 0);
 
     // The slots the next run decides; the others are left open.
     void setActive(const std::vector<uint32_t>& slots);
@@ -60,35 +90,51 @@ public:
     // Makes t the text the slot tries first when next decided.
     void preferText(uint32_t slot, uint32_t t) { phase_[slot] = int64_t(t); }
 
-    // Searches for values of the active slots that meet the assumptions.
+    // Searches for values of the active slots that meet the assumptions,
+    // for at most budget more conflicts when budget is not 0.
     // Post: on Found the state holds the completion, the assumptions on
     // levels 1 .. n; otherwise the state is at some level with what it
-    // learned, for the caller to backtrack.
-    Completion run(const std::vector<Assumption>& assumptions);
+    // learned, for the caller to backtrack, or to run again.
+    Completion run(const std::vector<Assumption>& assumptions, uint64_t budget = 0);
 
 private:
     // Brings the order up to date with the slots the state says changed.
     void refreshOrder();
-    double keyOf(uint32_t slot) const { return double(state_.liveCount(slot)) / weight_[slot]; }
+    double keyOf(uint32_t slot) const {
+        return double(state_.liveCount(slot)) / weight_[slot] * (jitter_.empty() ? 1.0 : jitter_[slot]);
+    }
     void bumpSlot(uint32_t slot);
     // Learns from a dead end; returns the level it left the state at, and a
     // conflict when asserting the nogood found one at once.
     Conflict learn(const Conflict& conflict, bool& none);
+    // The same from the dead end's facts, in facts_.
+    Conflict learnFacts(bool& none);
     // Decides the next letter of the slot toward its preferred text.
     Conflict decideSlot(uint32_t slot);
     uint64_t luby(uint64_t i) const;
+    // Takes in the nogoods other searches published.  Pre: level 0.
+    Conflict importShared();
 
     LetterState<Mask>& state_;       // the state searched
     SearchStats& stats_;             // counts for the caller
     const SearchLimits& limits_;     // node bound and progress hook
+    const SearchConfig config_;      // how this search goes about it
+    RaceShared<Mask>* shared_;       // what racing searches share, or null
+    const uint32_t id_;              // this search's number among them
+    size_t cursor_ = 0;              // nogoods of the exchange taken in so far
+    std::vector<std::vector<Literal<Mask>>> imported_;  // scratch for importShared
+    std::vector<double> jitter_;     // per slot: a factor near 1 on its order key, or empty
     ConflictAnalysis<Mask> analysis_;  // derives nogoods
     SlotOrder order_;                // active open slots, most constrained first
+    EntryMatching<Mask> matching_;   // distinct entries for the active open slots
     std::vector<char> active_;       // per slot: in question
     std::vector<uint32_t> activeList_;  // the slots in question
-    std::vector<double> weight_;     // per slot: 1 + the dead ends it was, its letters all gone
+    std::vector<double> weight_;     // per slot: 1 + the dead ends it was, aged by weightGrowth
+    double weightStep_ = 1.0;        // what the next dead end adds
     std::vector<int64_t> phase_;     // per slot: the text it held last, or -1
     std::vector<Literal<Mask>> facts_, learned_;  // scratch for conflict analysis
     std::vector<uint32_t> nogoodsSeen_;  // the nogoods that took part in a conflict
+    bool groupRefuted_ = false;      // a dead end showed the question's group has no completion
     uint64_t conflicts_ = 0;         // dead ends met over the whole run
     uint64_t restartAt_ = 0;         // conflicts_ at which the next restart is due
     uint64_t restarts_ = 0;          // restarts so far

@@ -11,7 +11,7 @@ void ConflictAnalysis<Mask>::add(const Literal<Mask>& l) {
         const uint32_t slot = l.slot();
         for (const auto& f : slotFacts_)
             if (f.first == slot && f.second == l.text) return;
-        const size_t h = s_->holdEvent(slot);
+        const size_t h = l.text == GroupText ? s_->confineEvent() : s_->holdEvent(slot);
         if (h < root_) return;  // held at the root: holds for good
         slotFacts_.emplace_back(slot, l.text);
         if (!seen(h)) {
@@ -58,7 +58,7 @@ uint32_t ConflictAnalysis<Mask>::levelOf(const LetterState<Mask>& state,
     uint32_t level = 0;
     for (const Literal<Mask>& l : facts) {
         if (l.isSlot()) {
-            const size_t h = state.holdEvent(l.slot());
+            const size_t h = l.text == GroupText ? state.confineEvent() : state.holdEvent(l.slot());
             if (h >= state.rootEnd()) level = std::max(level, state.events()[h].level);
         } else {
             level = std::max(level, cellLevel(state, l.cell(), l.letters));
@@ -107,7 +107,7 @@ typename ConflictAnalysis<Mask>::Result ConflictAnalysis<Mask>::analyze(
             if (ev.why == Why::Clause) nogoods.push_back(ev.source);
         } else if (ev.kind == EventKind::Hold) {
             for (size_t i = 0; i < slotFacts_.size(); ++i)
-                if (slotFacts_[i].first == ev.var) {
+                if (slotFacts_[i].first == ev.var && slotFacts_[i].second == ev.text) {
                     slotFacts_.erase(slotFacts_.begin() + long(i));
                     break;
                 }
@@ -145,8 +145,9 @@ typename ConflictAnalysis<Mask>::Result ConflictAnalysis<Mask>::analyze(
         }
     }
     for (const auto& f : slotFacts_) {
-        if (u.kind == EventKind::Hold && f.first == u.var) continue;
-        const uint32_t level = events[state.holdEvent(f.first)].level;
+        if (u.kind != EventKind::Narrow && f.first == u.var && f.second == u.text) continue;
+        const size_t h = f.second == GroupText ? state.confineEvent() : state.holdEvent(f.first);
+        const uint32_t level = events[h].level;
         learned.push_back({SlotLiteral | f.first, f.second, Mask()});
         levels.push_back(level);
         if (level > backjump) {

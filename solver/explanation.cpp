@@ -14,15 +14,15 @@ const uint64_t FewLeft = 48;
 
 template <class Mask>
 Mask Explainer<Mask>::lostBefore(uint32_t cell, size_t before, Mask* all) const {
+    // What it had at the root, less what it has now and what it lost since
+    // `before`: only the latest events are walked.
     const auto& events = s_.events();
-    const int64_t root = int64_t(s_.rootEnd());
-    Mask lost, every;
-    for (int64_t e = s_.lastNarrow(cell); e >= root; e = events[size_t(e)].prev) {
-        every |= events[size_t(e)].removed;
-        if (size_t(e) < before) lost |= events[size_t(e)].removed;
-    }
-    if (all != nullptr) *all = every;
-    return lost;
+    const int64_t from = int64_t(std::max(before, s_.rootEnd()));
+    const Mask root = s_.rootLetters(cell), now = s_.letters(cell);
+    Mask since;
+    for (int64_t e = s_.lastNarrow(cell); e >= from; e = events[size_t(e)].prev) since |= events[size_t(e)].removed;
+    if (all != nullptr) *all = root.without(now);
+    return root.without(now | since);
 }
 
 template <class Mask>
@@ -44,7 +44,7 @@ void Explainer<Mask>::holders(uint32_t cls, uint32_t t, size_t before, std::vect
 
 template <class Mask>
 void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, size_t before, int64_t except,
-                                  std::vector<Literal<Mask>>& out) {
+                                  std::vector<Literal<Mask>>& out, const uint64_t* spared) {
     const uint32_t cls = m_.classOf[slot];
     const LengthClass& c = m_.classes[cls];
     const Tie* ties = m_.tiesBegin(slot);
@@ -62,7 +62,15 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
         const uint32_t held = s_.textOf(slot);
         if (s_.events()[s_.holdEvent(slot)].level > 0) out.push_back({SlotLiteral | slot, held, Mask()});
         const uint16_t at = tie < 0 ? NoLetter : c.letter(held, ties[tie].feature);
-        if (int64_t(held) != except && (tie < 0 || (at != NoLetter && gone.has(at))))
+        const bool isSpared = spared != nullptr && ((spared[held / 64] >> (held % 64)) & 1);
+        const bool inQuestion = int64_t(held) != except && !isSpared && (tie < 0 || (at != NoLetter && gone.has(at)));
+        // A text outside a question's group died by the confinement.
+        if (inQuestion && s_.confined() && s_.confinedSlot() == slot && s_.confineEvent() < before &&
+            !((s_.confinedTexts()[held / 64] >> (held % 64)) & 1)) {
+            out.push_back({SlotLiteral | slot, GroupText, Mask()});
+            return;
+        }
+        if (inQuestion)
             for (size_t j = 0; j < n; ++j) {
                 const uint16_t l = c.letter(held, ties[j].feature);
                 if (int64_t(j) != tie && l != NoLetter && lost_[j].has(l)) {
@@ -97,18 +105,34 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     left_.assign(blocks, 0);
     scratch_.resize(blocks);
     uint64_t count = 0;
+    rows_.clear();
+    if (tie >= 0)
+        gone.forEach([&](size_t l) {
+            const uint64_t* row = c.row(ties[tie].feature, l, a);
+            if (row != nullptr) rows_.push_back(row);
+        });
     for (size_t b = 0; b < blocks; ++b) {
         uint64_t z = root[b] & left[b];
+        if (spared != nullptr) z &= ~spared[b];
         if (z != 0 && tie >= 0) {
             uint64_t with = 0;
-            gone.forEach([&](size_t l) {
-                const uint64_t* row = c.row(ties[tie].feature, l, a);
-                if (row != nullptr) with |= row[b];
-            });
+            for (const uint64_t* row : rows_) with |= row[b];
             z &= with;
         }
         left_[b] = z;
         count += uint64_t(__builtin_popcountll(z));
+    }
+    // Texts outside a question's group died by the question's confinement.
+    if (s_.confined() && s_.confinedSlot() == slot && s_.confineEvent() < before) {
+        const uint64_t* keep = s_.confinedTexts();
+        bool outside = false;
+        for (size_t b = 0; b < blocks; ++b)
+            if (left_[b] & ~keep[b]) {
+                outside = true;
+                count -= uint64_t(__builtin_popcountll(left_[b] & ~keep[b]));
+                left_[b] &= keep[b];
+            }
+        if (outside) out.push_back({SlotLiteral | slot, GroupText, Mask()});
     }
     if (except >= 0 && (left_[size_t(except) / 64] >> (size_t(except) % 64)) & 1) {
         left_[size_t(except) / 64] &= ~(uint64_t(1) << (size_t(except) % 64));
@@ -158,39 +182,67 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     }
 
     // Few left: each text on its own, the cells that kill most of them first.
+    // Each text's killers: the cells that lost its letter there (up to 64
+    // cells; a longer slot names all its cells' losses for the rest).
     few_.clear();
+    killers_.clear();
+    const bool wide = n > 64;
     for (size_t b = 0; b < blocks; ++b)
         for (uint64_t w = left_[b]; w != 0; w &= w - 1) {
             const uint32_t t = uint32_t(b * 64 + size_t(__builtin_ctzll(w)));
+            const uint16_t* letters = &c.letterOf[size_t(t) * features];
+            bool killed = false;
+            uint64_t by = 0;
+            for (size_t j = 0; j < n; ++j) {
+                const uint16_t l = letters[ties[j].feature];
+                if (l == NoLetter) continue;
+                if (named_[j].has(l)) {
+                    killed = true;
+                    break;
+                }
+                if (!wide && int64_t(j) != tie && lost_[j].has(l)) by |= uint64_t(1) << j;
+            }
+            if (killed) continue;
+            few_.push_back(t);
+            killers_.push_back(by);
+        }
+    if (wide) {
+        for (size_t j = 0; j < n; ++j)
+            if (int64_t(j) != tie) named_[j] = lost_[j];
+        std::vector<uint32_t> rest;
+        for (const uint32_t t : few_) {
             bool killed = false;
             for (size_t j = 0; j < n && !killed; ++j) {
                 const uint16_t l = c.letter(t, ties[j].feature);
                 killed = l != NoLetter && named_[j].has(l);
             }
-            if (!killed) few_.push_back(t);
+            if (!killed) rest.push_back(t);
         }
-    while (!few_.empty()) {
+        few_.swap(rest);
+    }
+    // The cell that kills the most, until each text is killed or none can be.
+    while (!wide && !few_.empty()) {
+        size_t counts[64] = {};
+        for (const uint64_t by : killers_)
+            for (uint64_t x = by; x != 0; x &= x - 1) ++counts[__builtin_ctzll(x)];
         size_t best = n, bestKills = 0;
-        for (size_t j = 0; j < n; ++j) {
-            if (int64_t(j) == tie) continue;
-            size_t kills = 0;
-            for (uint32_t t : few_) {
-                const uint16_t l = c.letter(t, ties[j].feature);
-                kills += l != NoLetter && lost_[j].has(l);
-            }
-            if (kills > bestKills) {
+        for (size_t j = 0; j < n; ++j)
+            if (counts[j] > bestKills) {
                 best = j;
-                bestKills = kills;
+                bestKills = counts[j];
             }
-        }
         if (best == n) break;
         size_t k = 0;
-        for (uint32_t t : few_) {
-            const uint16_t l = c.letter(t, ties[best].feature);
-            if (l != NoLetter && lost_[best].has(l)) named_[best].set(l);
-            else few_[k++] = t;
+        for (size_t i = 0; i < few_.size(); ++i) {
+            if ((killers_[i] >> best) & 1) {
+                named_[best].set(c.letter(few_[i], ties[best].feature));
+                continue;
+            }
+            few_[k] = few_[i];
+            killers_[k++] = killers_[i];
         }
         few_.resize(k);
+        killers_.resize(k);
     }
     for (size_t j = 0; j < n; ++j)
         if (named_[j].any()) out.push_back({ties[j].other, 0, named_[j]});
@@ -227,6 +279,7 @@ void Explainer<Mask>::explainEvent(size_t e, std::vector<Literal<Mask>>& out) {
             otherFacts(ev.source, SlotLiteral | ev.var, ev.text, out);
             break;
         case EventKind::Exhaust:
+        case EventKind::Confine:
             break;
     }
 }

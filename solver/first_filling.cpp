@@ -4,15 +4,19 @@
 // choice, and so on.  So the first filling is fixed one slot at a time by
 // exact existence questions, and any complete method may answer them.
 //
-// One search state lives for the whole run.  The slots fixed so far are
-// its root, so every nogood learned holds for the rest of the run and each
-// question starts from all that earlier questions learned.  The driver
-// keeps a known completion S of the root.  For slot k it takes the earliest
-// live candidate: when that is S[k], slot k is settled with no search;
-// otherwise it becomes the question's first decision, above the root.  A
-// refutation comes back as a nogood that rules the candidate out, often
-// with many others, and the driver asks about the next earliest; a
-// completion found settles slot k and becomes the new S.
+// The slots fixed so far are the searches' root, so every nogood learned
+// holds for the rest of the run and each question starts from all that
+// earlier questions learned.  The driver keeps a known completion S of the
+// root.  For slot k, the live candidates that come before S[k] are put to
+// questions: the first alone, as assumptions on its letters, so that what
+// its refutation learns rules out every candidate with the same letters;
+// then groups that double after each refutation, so that one proof rules
+// out many.  A refuted candidate leaves the root for good; a completion
+// found becomes the new S, and when it gives slot k the earliest live
+// candidate, that is slot k's text.  When no candidate comes before S[k],
+// slot k keeps it with no search at all.  The questions are raced by
+// several searches (portfolio.h); each answer is exact, so the filling is
+// the same whoever answers.
 //
 // Each question searches only the part of the grid that holds slot k: the
 // open slots reachable from it through cells with more than one live
@@ -25,14 +29,22 @@
 // position of its text's first entry not used by an earlier slot.
 #include "solver/first_filling.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#elif defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
-#include <cstdio>
-#include <cstdlib>
 
 #include "puzzle/puzzle_model.h"
 #include "solver/completion.h"
+#include "solver/portfolio.h"
 #include "solver/length_order.h"
 #include "solver/letter_model.h"
 #include "solver/letter_state.h"
@@ -58,6 +70,20 @@ void writeFilling(const LetterModel& model, const std::vector<uint32_t>& texts, 
     }
 }
 
+// The processors this process may run on: all the hardware threads unless
+// an affinity mask (taskset, a job's CPU set) allows fewer.
+size_t usableThreads() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return size_t(CPU_COUNT(&set));
+#elif defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return size_t(__builtin_popcountll(uint64_t(process)));
+#endif
+    return std::max<size_t>(1, std::thread::hardware_concurrency());
+}
+
 // More slots of some length than entries of that length: no filling.
 bool tooFewEntries(const LetterModel& model) {
     for (size_t c = 0; c < model.classes.size(); ++c)
@@ -68,8 +94,8 @@ bool tooFewEntries(const LetterModel& model) {
 template <class Mask>
 class Driver {
 public:
-    Driver(const LetterModel& model, SearchStats& stats, const SearchLimits& limits)
-        : m_(model), stats_(stats), state_(model), search_(state_, stats, limits) {
+    Driver(const LetterModel& model, SearchStats& stats, const SearchLimits& limits, size_t threads)
+        : m_(model), stats_(stats), portfolio_(model, stats, limits, threads) {
         const size_t n = model.slotCount();
         takenStart_.assign(model.classes.size() + 1, 0);
         for (size_t c = 0; c < model.classes.size(); ++c)
@@ -84,7 +110,7 @@ public:
     }
 
     // Keeps every nogood learned, to hand out in plain terms (tests only).
-    void keepNogoods() { state_.nogoods().log = &log_; }
+    void keepNogoods() { portfolio_.keepNogoods(&log_); }
     void exportNogoods(std::vector<PlainNogood>& out) const {
         for (const auto& nogood : log_) {
             PlainNogood plain;
@@ -110,41 +136,36 @@ public:
         std::vector<uint32_t> all(n);
         std::iota(all.begin(), all.end(), 0);
         ++stats_.questions;
-        search_.setActive(all);
-        switch (search_.run({})) {
-            case Completion::None:
-            case Completion::Refuted: return Outcome::NoFilling;
-            case Completion::GaveUp: return Outcome::GaveUp;
+        switch (portfolio_.ask(all, {}, nullptr)) {
             case Completion::Found: break;
+            case Completion::GaveUp: return Outcome::GaveUp;
+            default: return Outcome::NoFilling;
         }
         known_.resize(n);
         for (uint32_t s = 0; s < n; ++s) {
-            known_[s] = state_.textOf(s);
+            known_[s] = portfolio_.answer().textOf(s);
             addUser(s);
-            search_.preferText(s, known_[s]);
         }
-        state_.backtrackTo(0);
+        portfolio_.endQuestion();
 
         for (uint32_t k = 0; k < n; ++k) {
             uint32_t answer = 0;
             const Outcome o = decide(k, answer);
             if (o != Outcome::Filled) return o;
-            state_.backtrackTo(0);
-            Conflict c;
-            if (!state_.decided(k)) c = state_.decide(k, answer);
-            if (!c) c = state_.propagate();
-            if (c) return Outcome::NoFilling;  // cannot happen: S completes it
-            state_.settleRoot();
+            if (portfolio_.fix(k, answer)) return Outcome::NoFilling;  // cannot happen: S completes it
             ++taken_[at(k, answer)];
             dropUser(k);
             ++stats_.slotsFixed;
         }
         texts.resize(n);
-        for (uint32_t s = 0; s < n; ++s) texts[s] = state_.textOf(s);
+        for (uint32_t s = 0; s < n; ++s) texts[s] = state().textOf(s);
         return Outcome::Filled;
     }
 
+    void addHelpersWork() const { portfolio_.addHelpersWork(stats_); }
+
 private:
+    const LetterState<Mask>& state() const { return portfolio_.root(); }
     size_t at(uint32_t slot, uint32_t t) const { return takenStart_[m_.classOf[slot]] + t; }
     size_t multiplicity(size_t key) const {
         const uint32_t c = classOfKey_[key];
@@ -156,24 +177,6 @@ private:
     uint32_t place(uint32_t k, uint32_t t) const {
         const LengthClass& c = classOf(k);
         return c.entries[c.entryStart[t] + taken_[at(k, t)]];
-    }
-
-    // The live candidate of slot k that chronological backtracking meets first.
-    uint32_t earliestLive(uint32_t k) const {
-        const size_t n = classOf(k).textCount();
-        uint32_t best = uint32_t(n), bestPlace = 0;
-        for (uint32_t t = state_.nextLive(k, 0); t < n; t = state_.nextLive(k, t + 1)) {
-            if (!state_.isLive(k, t)) continue;
-            const uint32_t p = place(k, t);
-            if (best == n || p < bestPlace) {
-                best = t;
-                bestPlace = p;
-            }
-            // Texts are numbered by first entry: after an untaken one, no
-            // later text comes earlier.
-            if (taken_[at(k, t)] == 0) break;
-        }
-        return best;
     }
 
     // The slots open at the root reachable from the slot through cells with
@@ -189,7 +192,7 @@ private:
         seen_[slot] = stamp_;
         for (size_t i = first; i < part.size(); ++i)
             for (const Tie* tie = m_.tiesBegin(part[i]); tie != m_.tiesEnd(part[i]); ++tie) {
-                if (state_.rootLetters(tie->other).isSingle()) continue;
+                if (state().rootLetters(tie->other).isSingle()) continue;
                 for (const Tie* back = m_.cellBegin(tie->other); back != m_.cellEnd(tie->other); ++back)
                     if (seen_[back->other] != stamp_ && !heldAtRoot(back->other)) {
                         seen_[back->other] = stamp_;
@@ -209,7 +212,7 @@ private:
         // had it in S.
         counts_.clear();
         for (uint32_t s : question) {
-            ++counts_[at(s, state_.textOf(s))].first;
+            ++counts_[at(s, portfolio_.answer().textOf(s))].first;
             ++counts_[at(s, known_[s])].second;
         }
         std::vector<size_t> short_;
@@ -221,7 +224,7 @@ private:
         if (short_.empty()) return;
         for (const size_t key : short_)
             for (const uint32_t s : users_[key])
-                if (!search_.active(s) && !heldAtRoot(s)) outside.push_back(s);
+                if (!portfolio_.active(s) && !heldAtRoot(s)) outside.push_back(s);
     }
 
     bool isPrefix(uint32_t slot) const { return slot < fixed_; }
@@ -239,7 +242,7 @@ private:
         list.pop_back();
     }
     bool heldAtRoot(uint32_t slot) const {
-        return state_.decided(slot) && state_.holdEvent(slot) < state_.rootEnd();
+        return state().decided(slot) && state().holdEvent(slot) < state().rootEnd();
     }
 
     // What the question "slot k holds w" assumes: the letters of w at k's
@@ -249,70 +252,92 @@ private:
         out.clear();
         const LengthClass& c = classOf(k);
         if (int64_t(m_.tieCount(k)) != c.length) {
-            out.push_back({true, k, w});
+            out.push_back({Assumption::Text, k, w});
             return;
         }
         for (const Tie* tie = m_.tiesBegin(k); tie != m_.tiesEnd(k); ++tie)
-            if (!state_.letters(tie->other).isSingle()) out.push_back({false, tie->other, c.letter(w, tie->feature)});
+            if (!state().letters(tie->other).isSingle())
+                out.push_back({Assumption::Letter, tie->other, c.letter(w, tie->feature)});
     }
 
+    // The live candidates of slot k that chronological backtracking meets
+    // before S[k], in that order.
+    void candidatesBefore(uint32_t k, std::vector<uint32_t>& out) const {
+        out.clear();
+        const size_t n = classOf(k).textCount();
+        const uint32_t limit = place(k, known_[k]);
+        for (uint32_t t = state().nextLive(k, 0); t < n; t = state().nextLive(k, t + 1))
+            if (state().isLive(k, t) && place(k, t) < limit) out.push_back(t);
+        std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return place(k, a) < place(k, b); });
+    }
+
+    // Decides slot k.  The candidates before S[k] are put to questions in
+    // groups that double in size after each refutation: the first alone,
+    // on its letters, so that what its refutation learns holds for good;
+    // later ones as groups, so that one proof rules out many.
     Outcome decide(uint32_t k, uint32_t& answer) {
         fixed_ = k;
-        std::vector<uint32_t> question, outside, more;
+        std::vector<uint32_t> question, outside, more, candidates;
         std::vector<Assumption> assumptions;
+        size_t width = 1;
         for (;;) {
-            if (state_.propagate()) return Outcome::NoFilling;  // cannot happen: S completes the root
-            state_.settleRoot();
-            if (state_.decided(k)) {
-                answer = state_.textOf(k);
+            if (state().decided(k)) {
+                answer = state().textOf(k);
                 return Outcome::Filled;
             }
-            const uint32_t w = earliestLive(k);
-            if (w == known_[k]) {
-                answer = w;
+            candidatesBefore(k, candidates);
+            if (candidates.empty()) {
+                answer = known_[k];
                 return Outcome::Filled;
             }
+            const size_t size = std::min(width, candidates.size());
             ++stats_.questions;
             question.clear();
             partOf(k, question);
-            search_.setActive(question);
-            assumptionsFor(k, w, assumptions);
-            Completion r = search_.run(assumptions);
+            if (size == 1) {
+                assumptionsFor(k, candidates[0], assumptions);
+            } else {
+                group_.assign(classOf(k).blocks, 0);
+                for (size_t i = 0; i < size; ++i) group_[candidates[i] / 64] |= uint64_t(1) << (candidates[i] % 64);
+                assumptions.assign(1, {Assumption::Group, k, 0, group_.data()});
+            }
+            Completion r = portfolio_.ask(question, assumptions, &known_);
             while (r == Completion::Found) {
                 clashes(question, outside);
                 if (outside.empty()) break;
                 more.clear();
                 for (uint32_t s : outside)
-                    if (!search_.active(s)) partOf(s, more);
+                    if (!portfolio_.active(s)) partOf(s, more);
                 question.insert(question.end(), more.begin(), more.end());
-                search_.addActive(more);
-                r = search_.run(assumptions);
+                r = portfolio_.extend(more);
             }
             if (r == Completion::GaveUp) return Outcome::GaveUp;
-            if (r == Completion::None) return Outcome::NoFilling;  // cannot happen: S completes the root
             if (r == Completion::Refuted) {
-                // No completion has w in slot k: that holds for good.
-                state_.backtrackTo(0);
-                NogoodStore<Mask>& store = state_.nogoods();
-                const uint32_t id = store.add({{SlotLiteral | k, w, Mask()}}, 1, state_);
-                if (store.assertFirst(state_, id)) return Outcome::NoFilling;  // cannot happen: S[k] is live
+                // No completion has any of them in slot k: that holds for good.
+                portfolio_.endQuestion();
+                for (size_t i = 0; i < size; ++i)
+                    if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
+                width *= 2;
                 continue;
             }
+            if (r != Completion::Found) return Outcome::NoFilling;  // cannot happen: S completes the root
             for (uint32_t s : question) {
                 dropUser(s);
-                known_[s] = state_.textOf(s);
+                known_[s] = portfolio_.answer().textOf(s);
                 addUser(s);
-                search_.preferText(s, known_[s]);
             }
-            answer = w;
-            return Outcome::Filled;
+            portfolio_.endQuestion();
+            // The first of them has a completion: it is slot k's.
+            if (known_[k] == candidates[0]) {
+                answer = known_[k];
+                return Outcome::Filled;
+            }
         }
     }
 
     const LetterModel& m_;             // the fixed facts
     SearchStats& stats_;               // counts for the caller
-    LetterState<Mask> state_;          // the one search state of the run
-    CompletionSearch<Mask> search_;    // answers the questions
+    Portfolio<Mask> portfolio_;        // the searches that answer the questions
     std::vector<uint32_t> known_;      // S: a completion of the root, per slot
     std::vector<size_t> takenStart_;   // first text of each class in taken_ and users_
     std::vector<uint32_t> taken_;      // per class and text: entries the fixed slots took
@@ -323,6 +348,7 @@ private:
     uint32_t fixed_ = 0;               // slots before this are fixed
     std::vector<uint32_t> classOfKey_;  // per class and text: the class
     std::vector<std::vector<Literal<Mask>>> log_;  // every nogood learned, when kept
+    std::vector<uint64_t> group_;      // the texts of the current question's group
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;
@@ -331,9 +357,11 @@ private:
 template <class Mask>
 Outcome decideSlots(const LetterModel& model, std::vector<uint32_t>& texts, SearchStats& stats,
                     const SearchLimits& limits) {
-    Driver<Mask> driver(model, stats, limits);
+    const size_t threads = limits.threads != 0 ? limits.threads : usableThreads();
+    Driver<Mask> driver(model, stats, limits, threads);
     if (limits.nogoods != nullptr) driver.keepNogoods();
     const Outcome o = driver.run(texts);
+    driver.addHelpersWork();
     if (limits.nogoods != nullptr) driver.exportNogoods(*limits.nogoods);
     return o;
 }

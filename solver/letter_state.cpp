@@ -49,6 +49,8 @@ LetterState<Mask>::LetterState(const LetterModel& model) : m_(model), slotCount_
     lastRemove_.assign(slots, None64);
     lastExhaust_.assign(classes, None64);
     residueOf_.assign(slots, nullptr);
+    rootMask_.resize(cells);
+    rootMaskEpoch_.assign(cells, 0);
     queued_.assign(slots, 0);
     open_ = slots;
     store_.init(cells, slots, m_.alphabet);
@@ -107,9 +109,14 @@ void LetterState<Mask>::setMask(uint32_t cell, const Mask& value) {
 
 template <class Mask>
 Mask LetterState<Mask>::rootLetters(uint32_t cell) const {
+    if (levelTrail_.empty()) return letters(cell);
+    // Kept per root: explanations ask for it at every dead end.
+    if (rootMaskEpoch_[cell] == rootEpoch_) return rootMask_[cell];
     Mask m = letters(cell);
     for (int64_t e = int64_t(lastNarrow_[cell]); e >= int64_t(rootEnd_); e = events_[size_t(e)].prev)
         m |= events_[size_t(e)].removed;
+    rootMask_[cell] = m;
+    rootMaskEpoch_[cell] = rootEpoch_;
     return m;
 }
 
@@ -335,6 +342,20 @@ Conflict LetterState<Mask>::decideLetter(uint32_t cell, uint32_t letter) {
 }
 
 template <class Mask>
+Conflict LetterState<Mask>::confine(uint32_t slot, const uint64_t* keep) {
+    touch(slot);
+    const size_t blocks = classOfSlot(slot).blocks;
+    keep_.assign(keep, keep + blocks);
+    confinedSlot_ = slot;
+    Event<Mask> e{EventKind::Confine, Why::Decision, uint32_t(level()), slot, GroupText, 0, -1, Mask()};
+    set(confineEvent_, pushEvent(e));
+    const uint64_t* bits = dom_[slot].bits;
+    uint64_t lost = 0;
+    forEachBlock(slot, [&](size_t b) { lost += narrow(slot, b, bits[b] & keep[b]); });
+    return shrunk(slot, lost);
+}
+
+template <class Mask>
 Conflict LetterState<Mask>::dropLetters(uint32_t slot, uint32_t feature, const Mask& gone, const Mask& stay) {
     touch(slot);
     const LengthClass& c = classOfSlot(slot);
@@ -522,7 +543,7 @@ Conflict LetterState<Mask>::propagate() {
         if (watchHead_ < events_.size()) {
             const Event<Mask>& e = events_[watchHead_++];
             if (e.kind == EventKind::Narrow) r = store_.onNarrow(*this, e.var, e.removed);
-            else if (e.kind == EventKind::Hold) r = store_.onHold(*this, e.var, e.text);
+            else if (e.kind == EventKind::Hold || e.kind == EventKind::Confine) r = store_.onHold(*this, e.var, e.text);
             continue;
         }
         if (!singles_.empty()) {

@@ -47,7 +47,13 @@ enum class EventKind : uint8_t {
     Hold,     // a slot holds a text
     Remove,   // a nogood took a text from a slot
     Exhaust,  // a text's last entry was taken
+    Confine,  // a question confined a slot to a group of its texts
 };
+
+// The text of the slot literal that stands for a question's group: "the
+// slot is not confined to the group".  A nogood naming it rests on the
+// question and is dropped when the question ends.
+constexpr uint32_t GroupText = 0xfffffffeu;
 
 template <class Mask>
 struct Event {
@@ -98,6 +104,14 @@ public:
     Conflict decide(uint32_t slot, uint32_t t);
     // The cell shows the letter, as a decision.  Pre: the letter is live there.
     Conflict decideLetter(uint32_t cell, uint32_t letter);
+    // Confines the slot to the texts of keep (a bitset over its class), as
+    // a decision: a question's group.  Pre: no confinement holds.
+    Conflict confine(uint32_t slot, const uint64_t* keep);
+    // Whether a confinement holds, and which.
+    bool confined() const { return confineEvent_ != ~uint64_t(0); }
+    size_t confineEvent() const { return size_t(confineEvent_); }
+    uint32_t confinedSlot() const { return confinedSlot_; }
+    const uint64_t* confinedTexts() const { return keep_.data(); }
     // Runs every queued consequence to a fixpoint.
     Conflict propagate();
 
@@ -108,7 +122,8 @@ public:
     Conflict removeText(uint32_t slot, uint32_t t, uint32_t clause);
 
     Mask letters(uint32_t cell) const { return Mask::load(&mask_[size_t(cell) * Mask::Words]); }
-    // The cell's live letters at the root.
+    // The cell's live letters at the root.  Pre: no change at level 0
+    // since the root was last settled, unless at level 0.
     Mask rootLetters(uint32_t cell) const;
     bool decided(uint32_t slot) const { return value_[slot] != 0; }
     // Pre: decided(slot).
@@ -235,6 +250,8 @@ private:
     std::vector<std::unique_ptr<uint64_t[]>> rootCopy_;  // per domain: its bitset at the root, once changed above it
     std::vector<uint64_t> rootEpochOf_;     // per domain: the root epoch rootCopy_ is of
     uint64_t rootEpoch_ = 1;                // grows whenever the root does
+    mutable std::vector<Mask> rootMask_;    // per cell: its letters at the root, when worked out
+    mutable std::vector<uint64_t> rootMaskEpoch_;  // per cell: the root epoch rootMask_ is of
     std::vector<uint64_t> consulted_;       // per slot: the class's exhaust stamp it last applied
     std::vector<uint64_t> exhaustStamp_;    // per class: stamp of its latest taken-out text
     uint64_t nextStamp_ = 1;                // the next exhaust stamp, never reused
@@ -262,6 +279,9 @@ private:
     std::vector<Mask> scratch_;             // per tie of one slot: letters seen
     std::vector<double> room_;              // per (tie, letter) of one slot: log of crossing texts left
     std::vector<uint32_t> changed_;         // slots whose order key may have changed
+    uint64_t confineEvent_ = ~uint64_t(0);  // the event of the confinement that holds, or all ones
+    uint32_t confinedSlot_ = 0;             // the slot it confines
+    std::vector<uint64_t> keep_;            // the texts it allows
     NogoodStore<Mask> store_;               // the learned nogoods and their watches
     bool emptyAtStart_ = false;             // some slot had no text at all: nothing is consistent
     uint32_t emptySlot_ = 0;                // that slot

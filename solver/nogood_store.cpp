@@ -39,7 +39,9 @@ template <class Mask>
 uint32_t NogoodStore<Mask>::add(const std::vector<Literal<Mask>>& literals, uint32_t lbd,
                                 const LetterState<Mask>& state) {
     const uint32_t id = uint32_t(clauses_.size());
-    clauses_.push_back({lits_.size(), uint32_t(literals.size()), lbd, 0.0, false});
+    bool group = false;
+    for (const Literal<Mask>& l : literals) group = group || (l.isSlot() && l.text == GroupText);
+    clauses_.push_back({lits_.size(), uint32_t(literals.size()), lbd, 0.0, false, group});
     lits_.insert(lits_.end(), literals.begin(), literals.end());
     ++live_;
     liveLiterals_ += literals.size();
@@ -58,18 +60,22 @@ void NogoodStore<Mask>::watch(uint32_t id, const Literal<Mask>& l, uint32_t key)
 
 template <class Mask>
 bool NogoodStore<Mask>::isFalse(const LetterState<Mask>& state, const Literal<Mask>& l) const {
+    if (l.isSlot() && l.text == GroupText) return state.confined() && state.confinedSlot() == l.slot();
     if (l.isSlot()) return state.decided(l.slot()) && state.textOf(l.slot()) == l.text;
     return !state.letters(l.cell()).meets(l.letters);
 }
 
 template <class Mask>
 bool NogoodStore<Mask>::isTrue(const LetterState<Mask>& state, const Literal<Mask>& l) const {
+    if (l.isSlot() && l.text == GroupText) return !(state.confined() && state.confinedSlot() == l.slot());
     if (l.isSlot()) return !state.mayHold(l.slot(), l.text);
     return state.letters(l.cell()).within(l.letters);
 }
 
 template <class Mask>
 Conflict NogoodStore<Mask>::makeHold(LetterState<Mask>& state, uint32_t id, const Literal<Mask>& l) {
+    // A confinement cannot be made not to hold: the nogood is a dead end.
+    if (l.isSlot() && l.text == GroupText) return {Conflict::FalseClause, id, 0};
     if (l.isSlot()) return state.removeText(l.slot(), l.text, id);
     return state.narrowCell(l.cell(), l.letters, id);
 }
@@ -159,6 +165,16 @@ Conflict NogoodStore<Mask>::onHold(LetterState<Mask>& state, uint32_t slot, uint
     }
     list.resize(j);
     return r;
+}
+
+template <class Mask>
+void NogoodStore<Mask>::dropGroupNogoods() {
+    for (Clause& c : clauses_)
+        if (c.group && !c.deleted) {
+            c.deleted = true;
+            --live_;
+            liveLiterals_ -= c.size;
+        }
 }
 
 template <class Mask>

@@ -65,6 +65,10 @@ public:
     size_t count() const { return clauses_.size(); }
     size_t liveCount() const { return live_; }
 
+    bool restsOnGroup(uint32_t id) const { return clauses_[id].group; }
+    // Drops the nogoods that rest on a question's group, when it ends.
+    // Pre: no event above the root.
+    void dropGroupNogoods();
     // Raises a nogood's standing after it took part in a conflict.
     void bump(uint32_t id);
     // Ages every standing, so recent conflicts count most.
@@ -86,8 +90,14 @@ private:
         uint32_t lbd;       // decision levels among its facts when learned
         double activity;    // standing: raised when it takes part in a conflict
         bool deleted;       // dropped by a reduction; its watches go lazily
+        bool group;         // rests on a question's group: dropped when it ends
     };
 
+public:
+    bool isFalse(const LetterState<Mask>& state, const Literal<Mask>& l) const;
+    bool isTrue(const LetterState<Mask>& state, const Literal<Mask>& l) const;
+
+private:
     // A watch: the nogood, and the letter (on a cell) or text (on a slot) it waits on.
     struct Watch {
         uint32_t id;   // the nogood
@@ -95,8 +105,6 @@ private:
         Mask letters;  // a cell literal's letters, so a move to another needs no look at the nogood
     };
 
-    bool isFalse(const LetterState<Mask>& state, const Literal<Mask>& l) const;
-    bool isTrue(const LetterState<Mask>& state, const Literal<Mask>& l) const;
     Conflict makeHold(LetterState<Mask>& state, uint32_t id, const Literal<Mask>& l);
     // Watches literal l, waiting on letter (for a cell literal) or its text.
     void watch(uint32_t id, const Literal<Mask>& l, uint32_t letter);

@@ -36,6 +36,9 @@ struct SearchLimits {
     uint64_t nodes = 0;  // give up after this many nodes; 0: no bound
     // Called every ProgressInterval nodes, for a caller that shows progress.
     void (*onProgress)(const SearchStats&) = nullptr;
+    // Searches that may race on each question; 0: one per processor the
+    // process may run on.
+    size_t threads = 0;
     // When set, receives every nogood the search learned (tests only).
     std::vector<PlainNogood>* nogoods = nullptr;
 };

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The status line on a real terminal: the program runs in a tmux pane 40
-# columns wide, on the fixture in terminal/, whose search takes several
-# seconds (about 4 s in a Release build): slot 0's first two candidates,
-# aaaaaaaaaaa and bbbbbbbbbbb, each leave eleven down slots that must start
-# with a letter only ten words start with, and the search refutes that only
-# by trying the ways to place those ten.
+# columns wide, on the fixture in terminal/, whose search takes seconds
+# (about 4 s in a Release build on 15 hardware threads, 20 s on two):
+# a 7 x 4 grid of four across and seven down slots, with the words of a and
+# b that have an even number of b's for the rows and an odd number for the
+# columns, three entries of each.  Counting b's by rows gives an even total
+# and by columns an odd one, so there is no filling; the search can only
+# show that by ruling out the ways to place letters, which takes long for
+# any search that reasons cell by cell.
 #
 #   1. A run to the end: while the search goes on, the screen shows the
 #      status line within 39 columns; when it ends, the screen (history
@@ -84,11 +87,12 @@ if [ ${#line} -gt 39 ]; then
   echo "status line of ${#line} columns in a 40-column terminal: '$line'"
   failed=1
 fi
-if ! grep -qE '^(searching: )?[0-9]+ of 12 slots fixed' <<<"$line"; then
-  echo "status line without 'k of 12 slots fixed': '$line'"
+if ! grep -qE '^(searching: )?[0-9]+ of 11 slots fixed' <<<"$line"; then
+  echo "status line without 'k of 11 slots fixed': '$line'"
   failed=1
 fi
-for _ in $(seq 600); do
+# The search may take minutes on a small machine under the sanitizers.
+for _ in $(seq 3000); do
   visible | grep -q 'press any key$' && break
   [ -f "$work/status" ] && break
   sleep 0.1

@@ -1,0 +1,222 @@
+// Racing the searches: the lead's solo budget, the helpers' threads, the
+// hand-over of tasks and answers under one lock.
+#include "solver/portfolio.h"
+
+#include <algorithm>
+
+namespace {
+
+// Conflicts the lead spends on a question alone before the helpers join.
+const uint64_t SoloBudget = 300;
+
+// The helpers' ways of going about a question: restart schedules, ageing
+// of dead ends, saved phases, each with a seed of its own for the order's
+// near ties.
+SearchConfig helperConfig(size_t index) {
+    static const uint64_t units[] = {64, 512, 128, 1024, 256, 2048};
+    static const double growths[] = {1.05, 1.0, 1.02, 1.1};
+    SearchConfig c;
+    c.seed = 0x5eed0000ULL + index;
+    c.restartUnit = units[index % (sizeof units / sizeof units[0])];
+    c.weightGrowth = growths[(index / 2) % (sizeof growths / sizeof growths[0])];
+    c.phases = index % 3 != 2;
+    return c;
+}
+
+}  // namespace
+
+template <class Mask>
+Portfolio<Mask>::Portfolio(const LetterModel& model, SearchStats& stats, const SearchLimits& limits, size_t threads)
+    : m_(model), limits_(limits), threads_(std::max<size_t>(threads, 1)) {
+    shared_.exchange = threads_ > 1 ? &exchange_ : nullptr;
+    workers_.emplace_back(new Worker());
+    Worker& lead = *workers_[0];
+    lead.state.reset(new LetterState<Mask>(model));
+    lead.search.reset(new CompletionSearch<Mask>(*lead.state, stats, limits, SearchConfig(), &shared_, 0));
+}
+
+template <class Mask>
+Portfolio<Mask>::~Portfolio() {
+    if (!helpersOn_) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = Task();
+        ++generation_;
+    }
+    wake_.notify_all();
+    for (size_t i = 1; i < workers_.size(); ++i) workers_[i]->thread.join();
+}
+
+template <class Mask>
+Conflict Portfolio<Mask>::apply(Worker& w, const RootChange& change) {
+    LetterState<Mask>& state = *w.state;
+    state.backtrackTo(0);
+    Conflict c;
+    if (change.fix) {
+        if (!state.decided(change.slot)) c = state.decide(change.slot, change.text);
+    } else {
+        NogoodStore<Mask>& store = state.nogoods();
+        const uint32_t id = store.add({{SlotLiteral | change.slot, change.text, Mask()}}, 1, state);
+        c = store.assertFirst(state, id);
+    }
+    if (!c) c = state.propagate();
+    state.settleRoot();
+    return c;
+}
+
+template <class Mask>
+Conflict Portfolio<Mask>::fix(uint32_t slot, uint32_t t) {
+    changes_.push_back({true, slot, t});
+    workers_[0]->replayed = changes_.size();
+    return apply(*workers_[0], changes_.back());
+}
+
+template <class Mask>
+Conflict Portfolio<Mask>::refute(uint32_t slot, uint32_t t) {
+    changes_.push_back({false, slot, t});
+    workers_[0]->replayed = changes_.size();
+    return apply(*workers_[0], changes_.back());
+}
+
+template <class Mask>
+void Portfolio<Mask>::startHelpers() {
+    helpersOn_ = true;
+    // Every worker exists before any thread starts, so none reads the list
+    // while it grows.
+    for (size_t i = 1; i < threads_; ++i) workers_.emplace_back(new Worker());
+    for (size_t i = 1; i < threads_; ++i) workers_[i]->thread = std::thread([this, i] { helperLoop(i); });
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::work(size_t index, const Task& task) {
+    Worker& w = *workers_[index];
+    if (!w.state) {
+        w.state.reset(new LetterState<Mask>(m_));
+        w.search.reset(new CompletionSearch<Mask>(*w.state, w.stats, limits_, helperConfig(index), &shared_,
+                                                  uint32_t(index)));
+    }
+    if (task.kind == TaskKind::Ask) {
+        w.state->backtrackTo(0);
+        w.state->nogoods().dropGroupNogoods();
+        for (; w.replayed < changes_.size(); ++w.replayed)
+            if (apply(w, changes_[w.replayed])) return Completion::None;  // cannot happen: S completes the root
+        w.search->setActive(*task.slots);
+        if (task.known != nullptr)
+            for (const uint32_t s : *task.slots) w.search->preferText(s, (*task.known)[s]);
+    } else {
+        w.search->addActive(*task.slots);
+    }
+    return w.search->run(*task.assumptions);
+}
+
+template <class Mask>
+void Portfolio<Mask>::helperLoop(size_t index) {
+    uint64_t seen = 0;
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return generation_ != seen; });
+            seen = generation_;
+            task = task_;
+        }
+        if (task.kind == TaskKind::Quit) return;
+        Completion r = Completion::Stopped;
+        std::exception_ptr failure;
+        try {
+            r = work(index, task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure && !failure_) failure_ = failure;
+        if (failure || (winner_ < 0 && r != Completion::Stopped)) {
+            winner_ = int64_t(index);
+            result_ = r;
+            shared_.stop.store(true, std::memory_order_relaxed);
+        }
+        if (--running_ == 0) done_.notify_all();
+    }
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::race(const Task& task) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = task;
+        winner_ = -1;
+        running_ = workers_.size() - 1;
+        shared_.stop.store(false, std::memory_order_relaxed);
+        ++generation_;
+    }
+    wake_.notify_all();
+    Completion r = Completion::Stopped;
+    std::exception_ptr failure;
+    try {
+        r = workers_[0]->search->run(*task.assumptions);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failure && !failure_) failure_ = failure;
+    if (failure || (winner_ < 0 && r != Completion::Stopped)) {
+        winner_ = 0;
+        result_ = r;
+        shared_.stop.store(true, std::memory_order_relaxed);
+    }
+    done_.wait(lock, [&] { return running_ == 0; });
+    if (failure_) std::rethrow_exception(failure_);
+    return result_;
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
+                                const std::vector<uint32_t>* known) {
+    assumptions_ = &assumptions;
+    Worker& lead = *workers_[0];
+    lead.search->setActive(active);
+    if (known != nullptr)
+        for (const uint32_t s : active) lead.search->preferText(s, (*known)[s]);
+    winner_ = 0;
+    if (!helpersOn_) {
+        const Completion r = lead.search->run(assumptions, threads_ > 1 ? SoloBudget : 0);
+        if (r != Completion::Budget) return r;
+        startHelpers();
+    }
+    Task task;
+    task.kind = TaskKind::Ask;
+    task.slots = &active;
+    task.assumptions = &assumptions;
+    task.known = known;
+    return race(task);
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::extend(const std::vector<uint32_t>& more) {
+    workers_[0]->search->addActive(more);
+    if (!helpersOn_) {
+        winner_ = 0;
+        return workers_[0]->search->run(*assumptions_);
+    }
+    Task task;
+    task.kind = TaskKind::Extend;
+    task.slots = &more;
+    task.assumptions = assumptions_;
+    return race(task);
+}
+
+template <class Mask>
+void Portfolio<Mask>::addHelpersWork(SearchStats& stats) const {
+    for (size_t i = 1; i < workers_.size(); ++i) {
+        const SearchStats& h = workers_[i]->stats;
+        stats.nodes += h.nodes;
+        stats.failures += h.failures;
+        stats.nogoods += h.nogoods;
+        stats.nogoodFacts += h.nogoodFacts;
+        stats.nogoodUses += h.nogoodUses;
+        stats.limitReached = stats.limitReached || h.limitReached;
+    }
+}
+
+template class Portfolio<Mask64>;
+template class Portfolio<Mask256>;

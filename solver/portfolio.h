@@ -1,0 +1,114 @@
+// The searches that race on each question.  The lead search runs on the
+// calling thread and answers most questions alone, within a short budget
+// of conflicts.  A question that outlasts it is raced: from then on a
+// helper search per further hardware thread joins every question, each
+// with a state of its own and its own way of going about it
+// (SearchConfig), so that one of their heavy tails is short.  The first
+// search to answer settles the question and the others stop at their next
+// look; every answer is exact, so which one wins never changes the filling.
+//
+// Between questions only the lead's state moves: the driver fixes slots
+// and rules out candidates at its root.  Those root changes are logged, and
+// a helper replays what it missed when it joins the next race.  Short
+// nogoods go from each search to the others (nogood_exchange.h).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "solver/completion.h"
+#include "solver/letter_state.h"
+#include "solver/nogood_exchange.h"
+#include "solver/search_stats.h"
+
+template <class Mask>
+class Portfolio {
+public:
+    // threads: how many searches may race, at least 1.
+    Portfolio(const LetterModel& model, SearchStats& stats, const SearchLimits& limits, size_t threads);
+    ~Portfolio();
+    Portfolio(const Portfolio&) = delete;
+    Portfolio& operator=(const Portfolio&) = delete;
+
+    // The lead's state, at the root between questions: what the driver reads.
+    const LetterState<Mask>& root() const { return *workers_[0]->state; }
+    // Fixes the slot to text t at the root.  Pre: between questions.
+    Conflict fix(uint32_t slot, uint32_t t);
+    // Rules text t out of the slot at the root, for good.  Pre: between questions.
+    Conflict refute(uint32_t slot, uint32_t t);
+
+    // Asks whether the active slots have values that meet the assumptions;
+    // known, when given, holds each slot's text in S, tried first.
+    Completion ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
+                   const std::vector<uint32_t>* known);
+    // Adds slots to the question last asked and goes on.
+    Completion extend(const std::vector<uint32_t>& more);
+    bool active(uint32_t slot) const { return workers_[0]->search->active(slot); }
+    // The state that answered the last ask or extend.
+    const LetterState<Mask>& answer() const { return *workers_[size_t(winner_)]->state; }
+    // Brings the lead back to the root, without the nogoods that rested on
+    // the question's group.
+    void endQuestion() {
+        workers_[0]->state->backtrackTo(0);
+        workers_[0]->state->nogoods().dropGroupNogoods();
+    }
+    // Adds the helpers' work to the caller's counts.
+    void addHelpersWork(SearchStats& stats) const;
+    // Keeps every nogood the lead learns (tests only).
+    void keepNogoods(std::vector<std::vector<Literal<Mask>>>* log) { workers_[0]->state->nogoods().log = log; }
+
+private:
+    struct Worker {
+        SearchStats stats;                                  // a helper's own counts
+        std::unique_ptr<LetterState<Mask>> state;           // its state, made when it first races
+        std::unique_ptr<CompletionSearch<Mask>> search;     // its search over that state
+        size_t replayed = 0;                                // root changes applied so far
+        std::thread thread;                                 // a helper's thread
+    };
+    // A root change of the driver, for helpers to replay.
+    struct RootChange {
+        bool fix;       // fixes the slot's text, or rules the text out
+        uint32_t slot;  // the slot
+        uint32_t text;  // the text
+    };
+    enum class TaskKind { Ask, Extend, Quit };
+    struct Task {
+        TaskKind kind = TaskKind::Quit;
+        const std::vector<uint32_t>* slots = nullptr;           // Ask: the question's; Extend: the ones added
+        const std::vector<Assumption>* assumptions = nullptr;  // the question's assumptions
+        const std::vector<uint32_t>* known = nullptr;          // S's texts, tried first, or null
+    };
+
+    Conflict apply(Worker& w, const RootChange& change);
+    void startHelpers();
+    void helperLoop(size_t index);
+    Completion work(size_t index, const Task& task);
+    // Runs the task on every search; returns the first answer.
+    Completion race(const Task& task);
+
+    const LetterModel& m_;                 // the fixed facts
+    const SearchLimits& limits_;           // node bound and progress hook
+    const size_t threads_;                 // searches that may race
+    RaceShared<Mask> shared_;              // stop flag, node count, exchange
+    NogoodExchange<Mask> exchange_;        // short nogoods between the searches
+    std::vector<std::unique_ptr<Worker>> workers_;  // the lead, then the helpers
+    std::vector<RootChange> changes_;      // every root change of the driver, in order
+    const std::vector<Assumption>* assumptions_ = nullptr;  // the question's, for extend
+    bool helpersOn_ = false;               // the helpers take part in every race
+
+    std::mutex mutex_;                     // guards what follows
+    std::condition_variable wake_;         // a new task for the helpers
+    std::condition_variable done_;         // a helper finished its task
+    Task task_;                            // the helpers' current task
+    uint64_t generation_ = 0;              // counts tasks; a helper runs each once
+    size_t running_ = 0;                   // helpers still on the current task
+    int64_t winner_ = 0;                   // the search that answered, -1 while none has
+    Completion result_ = Completion::None;  // its answer
+    std::exception_ptr failure_;           // what a helper threw, rethrown by the lead
+};
