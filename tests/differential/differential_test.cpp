@@ -20,17 +20,16 @@
 // minutes (or twice the budget) is reported with its instance.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,43 +40,11 @@
 #include "solver/first_filling.h"
 #include "solver/plain_search.h"
 #include "tests/differential/instance_generator.h"
+#include "tests/differential/run_support.h"
+#include "tests/support/c_literal.h"
 #include "tests/support/filling_checker.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
-#endif
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Bytes as a C++ string literal, so a failing instance pastes straight into
-// the table of fixed instances below.  Octal escapes take at most three
-// digits, so a following digit is never swallowed.
-std::string escaped(const std::string& bytes) {
-    std::string out = "\"";
-    for (const char ch : bytes) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\v': out += "\\v"; break;
-            case '\f': out += "\\f"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (c >= 0x20 && c < 0x7f) {
-                    out += ch;
-                } else {
-                    char octal[8];
-                    std::snprintf(octal, sizeof octal, "\\%03o", c);
-                    out += octal;
-                }
-        }
-    }
-    return out + "\"";
-}
 
 // What the answer stage prints after a search: the rows of Field, or the
 // failure line.
@@ -118,117 +85,6 @@ std::string blankAndUnused() {
         if (Vocabulary[p].used) return "entry " + std::to_string(p) + " is still used";
     return "";
 }
-
-// The instance whose searches are running, kept written out so that a
-// search that crashes, trips a sanitizer or does not return is reported
-// with it; otherwise such a failure would leave no trace of its instance.
-// The report is formatted before the searches start, so the crash handler
-// only writes bytes that already exist.
-class SearchWatch {
-public:
-    explicit SearchWatch(std::chrono::seconds patience) : patience_(patience) {
-        active_ = this;
-#if defined(__SANITIZE_ADDRESS__)
-        // AddressSanitizer catches bad accesses itself and then calls this.
-        __sanitizer_set_death_callback(&SearchWatch::writeReport);
-#endif
-        for (size_t i = 0; i < CrashSignals.size(); ++i) {
-            struct sigaction action {};
-            action.sa_handler = &SearchWatch::onCrash;
-            action.sa_flags = SA_RESETHAND;
-            sigemptyset(&action.sa_mask);
-            sigaction(CrashSignals[i], &action, &previous_[i]);
-        }
-        thread_ = std::thread([this] { watchForHangs(); });
-    }
-
-    ~SearchWatch() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-#if defined(__SANITIZE_ADDRESS__)
-        __sanitizer_set_death_callback(nullptr);
-#endif
-        for (size_t i = 0; i < CrashSignals.size(); ++i) sigaction(CrashSignals[i], &previous_[i], nullptr);
-        active_ = nullptr;
-    }
-
-    void begin(const std::string& vocabulary, const std::string& crossword) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        report_ = "while searching this instance:\n  vocabulary " + escaped(vocabulary) +
-                  "\n  crossword " + escaped(crossword) + "\n";
-        since_ = Clock::now();
-        searching_ = true;
-    }
-
-    void end() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        searching_ = false;
-    }
-
-private:
-    // Under AddressSanitizer only the abort is left to catch: the sanitizer
-    // handles the others and reports through the death callback.
-#if defined(__SANITIZE_ADDRESS__)
-    static constexpr std::array<int, 1> CrashSignals = {SIGABRT};
-#else
-    static constexpr std::array<int, 5> CrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-#endif
-
-    // Runs in a dying process: writes what is there and nothing else.
-    static void writeReport() {
-        const SearchWatch* watch = active_;
-        if (watch == nullptr || !watch->searching_) return;
-        const std::string& r = watch->report_;
-        for (size_t done = 0; done < r.size();) {
-            const ssize_t n = ::write(2, r.data() + done, r.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-    }
-
-    static void onCrash(int signal) {
-        writeReport();
-        std::raise(signal);  // the handler was reset: the default action ends the process
-    }
-
-    void watchForHangs() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!stopping_) {
-            if (searching_ && Clock::now() - since_ > patience_) {
-                std::cerr << "a search has not returned after " << patience_.count() << " s\n" << report_
-                          << std::flush;
-                std::_Exit(1);
-            }
-            wake_.wait_for(lock, std::chrono::seconds(1));
-        }
-    }
-
-    static SearchWatch* active_;         // the watch the crash handlers report from
-    std::mutex mutex_;                   // guards the fields below it, up to the thread
-    std::condition_variable wake_;       // ends the hang watch's wait when stopping
-    std::string report_;                 // the instance being searched, written out
-    Clock::time_point since_;            // when its searches started
-    bool searching_ = false;             // a search is running
-    bool stopping_ = false;              // the watch is being destroyed
-    const std::chrono::seconds patience_;  // how long one instance's searches may take
-    std::array<struct sigaction, CrashSignals.size()> previous_{};  // handlers to restore
-    std::thread thread_;                 // watches for hangs; started last
-};
-
-SearchWatch* SearchWatch::active_ = nullptr;
-
-}  // namespace
-
-// UndefinedBehaviorSanitizer ends the process with an abort, not a plain
-// exit, so that the watch's abort handler names the instance.  Only read
-// by builds with that sanitizer.
-extern "C" const char* __ubsan_default_options() { return "abort_on_error=1:print_stacktrace=1"; }
-
-namespace {
 
 enum class Verdict { Agree, Skipped, Disagree };
 
@@ -306,56 +162,13 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     return out;
 }
 
-// A smaller puzzle that still tells the two searches apart: slots and then
-// words are dropped, in ever smaller chunks, while the fault remains.
-PuzzleShape shrink(PuzzleShape shape, uint64_t stepLimit, Clock::time_point deadline,
-                   SearchWatch* watch) {
-    auto fails = [&](const PuzzleShape& s) {
-        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch)
-                   .verdict == Verdict::Disagree;
-    };
-    if (!fails(shape)) return shape;  // the fault needs the loose layout: keep it whole
-    bool changed = true;
-    while (changed && Clock::now() < deadline) {
-        changed = false;
-        for (int list = 0; list < 2; ++list) {
-            const size_t size = list == 0 ? shape.slots.size() : shape.words.size();
-            for (size_t chunk = std::max<size_t>(size / 2, 1); chunk >= 1; chunk /= 2) {
-                for (size_t at = 0; Clock::now() < deadline;) {
-                    PuzzleShape trial = shape;
-                    if (list == 0) {
-                        if (at >= trial.slots.size()) break;
-                        trial.slots.erase(trial.slots.begin() + at,
-                                          trial.slots.begin() + std::min(at + chunk, trial.slots.size()));
-                    } else {
-                        if (at >= trial.words.size()) break;
-                        trial.words.erase(trial.words.begin() + at,
-                                          trial.words.begin() + std::min(at + chunk, trial.words.size()));
-                    }
-                    if (fails(trial)) {
-                        shape = trial;
-                        changed = true;
-                    } else {
-                        at += chunk;
-                    }
-                }
-                if (chunk == 1) break;
-            }
-        }
-    }
-    return shape;
-}
-
-uint64_t environmentNumber(const char* name, uint64_t fallback) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return fallback;
-    return std::strtoull(text, nullptr, 0);
-}
-
-double environmentSeconds(const char* name, double fallback) {
-    const char* text = std::getenv(name);
-    if (text == nullptr || *text == '\0') return fallback;
-    return std::strtod(text, nullptr);
+// A smaller puzzle that still tells the two searches apart.
+PuzzleShape shrinkDisagreement(const PuzzleShape& shape, uint64_t stepLimit, Clock::time_point deadline,
+                               SearchWatch* watch) {
+    return shrink(shape, [&](const PuzzleShape& s) {
+        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch).verdict ==
+               Verdict::Disagree;
+    }, deadline);
 }
 
 // Outcomes of one profile's instances.
@@ -393,8 +206,8 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
             report << "instance with seed " << instance.seed << " (profile " << instance.profile
                    << "): " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
                    << "\n  crossword " << escaped(instance.crosswordText);
-            const PuzzleShape small =
-                shrink(instance.shape, instance.stepLimit, Clock::now() + std::chrono::seconds(30), &watch);
+            const PuzzleShape small = shrinkDisagreement(instance.shape, instance.stepLimit,
+                                                         Clock::now() + std::chrono::seconds(30), &watch);
             const std::string v = plainVocabularyText(small), x = plainCrosswordText(small);
             if (v != instance.vocabularyText || x != instance.crosswordText) {
                 const Comparison again = compareSearches(v, x, instance.stepLimit, &watch);
@@ -476,6 +289,69 @@ TEST(Differential, FixedInstances) {
         ASSERT_NE(result.verdict, Verdict::Skipped);
         loadPuzzleFromText(c.vocabulary, c.crossword);
         EXPECT_EQ(answerText(findFirstFilling()), c.answer);
+    }
+}
+
+// Instances on which the program's search once failed to return or
+// crashed, each run in a child process so that such a failure ends this
+// test alone, after half a minute at most, instead of the whole suite.  The
+// bound only guards against a search that never returns: each instance
+// takes the plain search a few thousand slot visits.
+TEST(Differential, InstancesThatOnceStoppedTheSearch) {
+    struct Case {
+        const char* what;
+        std::string vocabulary;
+        std::string crossword;
+    };
+    const Case cases[] = {
+        // Fails as of this writing: after ten slots are fixed, slot 10's
+        // known completion text has no entry left, no candidate is live,
+        // and the driver asks about the text past the last one without end
+        // (a heap overflow in the assumptions under AddressSanitizer).
+        {"three rings that share no cell and trade entries, with two slots on one cell each",
+         "rgg\nrgr\nrrg\nrrg\ngggg\ngrg\nrgg\ng\nggg\nrrg\nggg\nggg\nggr\nrrr\n",
+         "11 3\n0 0 3 h\n4 0 3 h\n8 0 3 h\n0 2 3 h\n4 2 3 h\n8 2 3 h\n0 0 3 v\n4 0 3 v\n8 0 3 v\n2 0 3 v\n"
+         "6 0 3 v\n10 0 3 v\n3 2 1 x\n2 2 4 -\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__)
+            // A search that runs away may also grow without bound.
+            const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
+            setrlimit(RLIMIT_AS, &limit);
+#endif
+            try {
+                const Comparison result = compareSearches(c.vocabulary, c.crossword, 1000000);
+                if (result.verdict == Verdict::Disagree) std::fprintf(stderr, "%s\n", result.fault.c_str());
+                std::fflush(nullptr);
+                std::_Exit(result.verdict == Verdict::Agree ? 0 : 1);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the searches threw %s\n", e.what());
+                std::fflush(nullptr);
+                std::_Exit(2);
+            }
+        }
+        int status = 0;
+        bool ended = false;
+        for (int tenths = 0; tenths < 300 && !ended; ++tenths) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "the searches did not return within 30 s on:\n  vocabulary "
+                           << escaped(c.vocabulary) << "\n  crossword " << escaped(c.crossword);
+        if (ended) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "the searches disagree or crash (status " << status << ") on:\n  vocabulary "
+                << escaped(c.vocabulary) << "\n  crossword " << escaped(c.crossword);
+        }
     }
 }
 

@@ -3,10 +3,15 @@
 // the vocabulary: a few dozen words over a tiny alphabet, so that many
 // instances have no filling; a filling planted among them, so that larger
 // grids are solved too; hundreds of entries over three or four letters on a
-// dense grid; or a planted filling among random words over a wide alphabet,
-// where the first filling sits behind many candidates that must be refuted.
-// Grids stay small and each profile has a step limit for the plain search
-// that it nearly always ends within.
+// dense grid; a planted filling among random words over eight to fourteen
+// letters, where the first filling sits behind many candidates that must be
+// refuted; a planted filling over 65 to 250 distinct bytes (NUL and high
+// bytes among them) among near misses of its words, where a letter set
+// takes more than one 64-bit word; or a grid of parts that share no cell
+// but are copies of one another, with too few words for all of them now
+// and then, so that the parts compete for the same entries.  Grids stay
+// small and each profile has a step limit for the plain search that it
+// nearly always ends within.
 #include "tests/differential/instance_generator.h"
 
 #include <algorithm>
@@ -22,7 +27,7 @@ uint64_t Rng::next() {
 
 namespace {
 
-const std::vector<std::string> Profiles = {"runs", "planted", "scattered", "dense", "deep"};
+const std::vector<std::string> Profiles = {"runs", "planted", "scattered", "dense", "deep", "wide", "parts"};
 
 // Bytes a word may hold besides plain lower-case letters: other cases,
 // digits, signs, a control byte, bytes above 0x7f, and the NUL byte, which
@@ -229,12 +234,11 @@ size_t smallVocabularySize(Rng& rng) {
     return rng.between(17, rng.chance(0.5) ? 60 : 200);
 }
 
-// The words of a filling drawn on a grid of random letters, one per slot
-// (a repeated slot gets its own copy); a slot that stays on its cell gets
-// that cell's letter repeated, which fits whichever slot writes the cell.
-std::vector<std::string> plantedWords(Rng& rng, const PuzzleShape& shape, const std::string& alphabet) {
-    std::vector<std::string> letters(shape.width);  // letters[x][y]
-    for (auto& column : letters) column = randomWord(rng, alphabet, shape.height);
+// The words of a filling drawn on the grid of letters, letters[x][y], one
+// per slot (a repeated slot gets its own copy); a slot that stays on its
+// cell gets that cell's letter repeated, which fits whichever slot writes
+// the cell.
+std::vector<std::string> plantedWordsFrom(const PuzzleShape& shape, const std::vector<std::string>& letters) {
     std::vector<std::string> words;
     for (const SlotRecord& s : shape.slots) {
         if (s.length == 0) continue;
@@ -248,6 +252,13 @@ std::vector<std::string> plantedWords(Rng& rng, const PuzzleShape& shape, const 
         words.push_back(w);
     }
     return words;
+}
+
+// The words of a filling drawn on a grid of random letters.
+std::vector<std::string> plantedWords(Rng& rng, const PuzzleShape& shape, const std::string& alphabet) {
+    std::vector<std::string> letters(shape.width);  // letters[x][y]
+    for (auto& column : letters) column = randomWord(rng, alphabet, shape.height);
+    return plantedWordsFrom(shape, letters);
 }
 
 // Puts the planted words among the others at random places.
@@ -307,6 +318,15 @@ std::string looseSpace(Rng& rng) {
     return out;
 }
 
+// A vocabulary whose first word begins with the bytes of a byte-order mark
+// would lose them (UTF-8) or be refused (UTF-16): a line feed before it
+// keeps the word as it is.
+std::string keepFirstWord(const std::string& vocabulary) {
+    for (const char* mark : {"\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"})
+        if (vocabulary.compare(0, std::char_traits<char>::length(mark), mark) == 0) return "\n" + vocabulary;
+    return vocabulary;
+}
+
 bool isDigitOrSign(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'; }
 
 // The two files in a random layout: any whitespace between fields, numbers
@@ -331,8 +351,192 @@ void writeLoosely(Rng& rng, Instance& instance) {
     if (rng.chance(0.5)) crossword += looseSpace(rng);
     if (rng.chance(0.1))  // a record cut off by the end of the file, which is dropped
         crossword += looseSpace(rng) + looseNumber(rng, 1) + looseSpace(rng) + looseNumber(rng, 2);
-    instance.vocabularyText = vocabulary;
+    instance.vocabularyText = keepFirstWord(vocabulary);
     instance.crosswordText = crossword;
+}
+
+// Every byte a word may hold: all but the six whitespace bytes.
+std::string wordBytes() {
+    std::string pool;
+    for (int b = 0; b < 256; ++b)
+        if (std::string(" \t\n\v\f\r").find(static_cast<char>(b)) == std::string::npos)
+            pool += static_cast<char>(b);
+    return pool;
+}
+
+// An alphabet past the 64 letters one 64-bit word can hold: just past it,
+// about twice it, or nearly every byte there is, now and then just short of
+// it; always with the NUL byte and bytes from both ends of the high half.
+std::string wideAlphabet(Rng& rng) {
+    const std::string must = std::string("\0", 1) + '\x80' + '\xff';
+    std::string pool;
+    for (const char c : wordBytes())
+        if (must.find(c) == std::string::npos) pool += c;
+    shuffle(rng, pool);
+    const uint64_t roll = rng.below(100);
+    const int32_t size = roll < 40 ? rng.between(65, 70)
+                         : roll < 60 ? rng.between(120, 136)
+                         : roll < 90 ? rng.between(240, 250)
+                                     : rng.between(60, 64);
+    std::string alphabet = must + pool.substr(0, size - must.size());
+    shuffle(rng, alphabet);
+    return alphabet;
+}
+
+// The lengths of the slots that can be filled.
+std::vector<int32_t> slotLengths(const PuzzleShape& shape) {
+    std::set<int32_t> lengths;
+    for (const SlotRecord& s : shape.slots)
+        if (s.length > 0) lengths.insert(s.length);
+    if (lengths.empty()) lengths.insert(1);
+    return std::vector<int32_t>(lengths.begin(), lengths.end());
+}
+
+// Words of the given lengths that between them hold every letter of the
+// alphabet, taken in turn, so that the whole alphabet stands at the
+// positions the slots read.
+std::vector<std::string> coveringWords(Rng& rng, const std::string& alphabet, const std::vector<int32_t>& lengths) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < alphabet.size();) {
+        const int32_t length = pick(rng, lengths);
+        std::string w;
+        for (int32_t i = 0; i < length; ++i) w += alphabet[(at + size_t(i)) % alphabet.size()];
+        at += size_t(length);
+        words.push_back(w);
+    }
+    return words;
+}
+
+// Copies of words with one or two bytes changed: candidates that fit a slot
+// until a crossing slot refutes them.
+std::vector<std::string> nearMisses(Rng& rng, const std::vector<std::string>& words, const std::string& alphabet,
+                                    size_t count) {
+    std::vector<std::string> out;
+    for (size_t n = 0; n < count && !words.empty(); ++n) {
+        std::string w = pick(rng, words);
+        for (int32_t k = rng.between(1, 2); k > 0; --k) w[rng.below(w.size())] = alphabet[rng.below(alphabet.size())];
+        out.push_back(w);
+    }
+    return out;
+}
+
+// The white cells of one part of a many-part grid, white[x][y].
+Cells partShape(Rng& rng) {
+    const uint64_t roll = rng.below(100);
+    if (roll < 45) {  // an open square
+        const int32_t side = rng.between(2, 3);
+        return Cells(side, std::vector<bool>(side, true));
+    }
+    if (roll < 65) {  // a single row
+        return Cells(rng.between(2, 4), std::vector<bool>(1, true));
+    }
+    if (roll < 80) {  // a ring: the square's border, its middle a block
+        Cells ring(3, std::vector<bool>(3, true));
+        ring[1][1] = false;
+        return ring;
+    }
+    // A small grid with blocks, kept when it has a run.
+    const int32_t w = rng.between(2, 4), h = rng.between(2, 4);
+    Cells white = randomBlocks(rng, w, h, 0.2);
+    if (whiteRuns(white, w, h, 2).empty()) white = Cells(w, std::vector<bool>(h, true));
+    return white;
+}
+
+// Parts that share no cell, side by side with a column of blocks between
+// two parts, or stacked with a row between; mostly copies of one shape, so
+// that the parts need words of the same lengths.  Slots are listed part by
+// part (each part across then down), all across then all down, or taking
+// the parts in turn.  The planted letters, letters[x][y], repeat part 0's
+// on each copy of its shape, or now and then are drawn afresh per part.
+void manyParts(Rng& rng, PuzzleShape& shape, const std::string& alphabet, std::vector<std::string>& letters) {
+    // About a dozen slots in all: on more, an instance whose parts cannot
+    // all be filled takes the plain search too many combinations to refute.
+    const Cells first = partShape(rng);
+    const int32_t perPart = std::max<int32_t>(1, int32_t(whiteRuns(first, int32_t(first.size()),
+                                                                     int32_t(first[0].size()), 2).size()));
+    const int32_t parts = rng.between(2, std::max<int32_t>(2, std::min<int32_t>(6, 13 / perPart)));
+    const bool stacked = rng.chance(0.3);
+    std::vector<Cells> shapes;
+    for (int32_t k = 0; k < parts; ++k) shapes.push_back(k == 0 || rng.chance(0.8) ? first : partShape(rng));
+    int32_t along = 0, across = 1;
+    for (const Cells& c : shapes) {
+        const int32_t w = int32_t(c.size()), h = int32_t(c[0].size());
+        along += (stacked ? h : w) + 1;
+        across = std::max(across, stacked ? w : h);
+    }
+    shape.width = stacked ? across : along - 1;
+    shape.height = stacked ? along - 1 : across;
+    letters.assign(shape.width, std::string(shape.height, alphabet[0]));
+    const bool same = rng.chance(0.8);
+    const std::vector<std::string> firstLetters = [&] {
+        std::vector<std::string> l(first.size());
+        for (auto& column : l) column = randomWord(rng, alphabet, int32_t(first[0].size()));
+        return l;
+    }();
+    std::vector<std::vector<SlotRecord>> slotsOf;
+    int32_t at = 0;
+    for (const Cells& c : shapes) {
+        const int32_t w = int32_t(c.size()), h = int32_t(c[0].size());
+        const int32_t x0 = stacked ? 0 : at, y0 = stacked ? at : 0;
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t y = 0; y < h; ++y)
+                letters[x0 + x][y0 + y] = same && c == first ? firstLetters[x][y] : alphabet[rng.below(alphabet.size())];
+        slotsOf.push_back(whiteRuns(c, w, h, 2));  // across, then down
+        for (SlotRecord& s : slotsOf.back()) {
+            s.x += x0;
+            s.y += y0;
+        }
+        at += (stacked ? h : w) + 1;
+    }
+    const uint64_t order = rng.below(3);
+    if (order == 2) {  // the parts in turn, one slot each
+        for (size_t i = 0, left = 1; left > 0; ++i) {
+            left = 0;
+            for (const auto& part : slotsOf)
+                if (i < part.size()) {
+                    shape.slots.push_back(part[i]);
+                    ++left;
+                }
+        }
+    } else {
+        for (const auto& part : slotsOf) shape.slots.insert(shape.slots.end(), part.begin(), part.end());
+        if (order == 1)
+            std::stable_sort(shape.slots.begin(), shape.slots.end(), [](const SlotRecord& a, const SlotRecord& b) {
+                return a.direction == 'h' && b.direction != 'h';
+            });
+    }
+}
+
+// The words of a many-part grid, from its planted letters: every part's
+// words, now and then a few left out; or each planted text once, so that
+// copies of one part compete for its words; or either with a second
+// planted filling; and a few words more.
+std::vector<std::string> partWords(Rng& rng, const PuzzleShape& shape, const std::string& alphabet,
+                                   const std::vector<std::string>& letters) {
+    std::vector<std::string> words = plantedWordsFrom(shape, letters);
+    if (rng.chance(0.5)) {
+        std::set<std::string> seen;
+        std::vector<std::string> once;
+        for (const std::string& w : words)
+            if (seen.insert(w).second) once.push_back(w);
+        words = once;
+    } else if (rng.chance(0.3)) {
+        for (size_t n = std::min<size_t>(words.size(), size_t(rng.between(1, 2))); n > 0; --n)
+            words.erase(words.begin() + long(rng.below(words.size())));
+    }
+    if (rng.chance(0.3)) {
+        const std::vector<std::string> more = plantedWords(rng, shape, alphabet);
+        words.insert(words.end(), more.begin(), more.end());
+    }
+    const std::vector<std::string> extra =
+        randomWords(rng, size_t(rng.between(0, 12)), wordLengths(rng, shape), alphabet);
+    words.insert(words.end(), extra.begin(), extra.end());
+    if (alphabet.size() > 64) {
+        const std::vector<std::string> covering = coveringWords(rng, alphabet, slotLengths(shape));
+        words.insert(words.end(), covering.begin(), covering.end());
+    }
+    shuffle(rng, words);
+    return words;
 }
 
 }  // namespace
@@ -342,7 +546,7 @@ const std::vector<std::string>& profileNames() { return Profiles; }
 std::string plainVocabularyText(const PuzzleShape& shape) {
     std::string out;
     for (const std::string& w : shape.words) out += w + "\n";
-    return out;
+    return keepFirstWord(out);
 }
 
 std::string plainCrosswordText(const PuzzleShape& shape) {
@@ -361,7 +565,7 @@ Instance generateInstance(uint64_t seed) {
     instance.seed = seed;
     const uint64_t roll = rng.below(100);
     PuzzleShape& shape = instance.shape;
-    if (roll < 40) {
+    if (roll < 34) {
         instance.profile = "runs";
         gridOfRuns(rng, shape, 8, rng.chance(0.3) ? 1 : 2);
         mutateSlots(rng, shape);
@@ -369,7 +573,7 @@ Instance generateInstance(uint64_t seed) {
         const std::string alphabet = smallAlphabet(rng, 5);
         shape.words = randomWords(rng, smallVocabularySize(rng), wordLengths(rng, shape), alphabet);
         instance.stepLimit = 50000;
-    } else if (roll < 60) {
+    } else if (roll < 50) {
         instance.profile = "planted";
         gridOfRuns(rng, shape, 8, rng.chance(0.2) ? 1 : 2);
         mutateSlots(rng, shape);
@@ -378,7 +582,7 @@ Instance generateInstance(uint64_t seed) {
         shape.words = randomWords(rng, smallVocabularySize(rng), wordLengths(rng, shape), alphabet);
         hide(rng, shape.words, plantedWords(rng, shape, alphabet));
         instance.stepLimit = 50000;
-    } else if (roll < 82) {
+    } else if (roll < 68) {
         instance.profile = "scattered";
         scatteredSlots(rng, shape);
         reorderSlots(rng, shape);
@@ -386,7 +590,7 @@ Instance generateInstance(uint64_t seed) {
         shape.words = randomWords(rng, smallVocabularySize(rng), wordLengths(rng, shape), alphabet);
         if (rng.chance(0.3)) hide(rng, shape.words, plantedWords(rng, shape, alphabet));
         instance.stepLimit = 50000;
-    } else if (roll < 94) {
+    } else if (roll < 78) {
         // Many entries per text: each slot has hundreds of candidates, most
         // of them repeated, over three or four letters.
         instance.profile = "dense";
@@ -399,7 +603,7 @@ Instance generateInstance(uint64_t seed) {
         shape.words = randomWords(rng, rng.between(500, 2000), wordLengths(rng, shape, false), alphabet);
         if (rng.chance(0.4)) hide(rng, shape.words, plantedWords(rng, shape, alphabet));
         instance.stepLimit = 20000;
-    } else {
+    } else if (roll < 84) {
         // A planted filling among random words over 8 to 14 letters, near
         // the density where random fillings run out: the first filling sits
         // behind hundreds of candidates that both searches must refute.
@@ -412,6 +616,33 @@ Instance generateInstance(uint64_t seed) {
         shape.words = randomWords(rng, rng.between(200, 800), wordLengths(rng, shape, false), alphabet);
         hide(rng, shape.words, plantedWords(rng, shape, alphabet));
         instance.stepLimit = 20000;
+    } else if (roll < 92) {
+        // Letters past 64 distinct bytes: a planted filling over a wide
+        // alphabet among near misses of its words and words that carry
+        // every letter; now and then a planted word is left out.
+        instance.profile = "wide";
+        gridOfRuns(rng, shape, 6, 2);
+        mutateSlots(rng, shape);
+        reorderSlots(rng, shape);
+        const std::string alphabet = wideAlphabet(rng);
+        std::vector<std::string> planted = plantedWords(rng, shape, alphabet);
+        if (!planted.empty() && rng.chance(0.2)) planted.erase(planted.begin() + long(rng.below(planted.size())));
+        shape.words = coveringWords(rng, alphabet, slotLengths(shape));
+        const std::vector<std::string> misses = nearMisses(rng, planted, alphabet, size_t(rng.between(0, 40)));
+        shape.words.insert(shape.words.end(), misses.begin(), misses.end());
+        shuffle(rng, shape.words);
+        hide(rng, shape.words, planted);
+        instance.stepLimit = 50000;
+    } else {
+        // Parts that share no cell but need the same words.
+        instance.profile = "parts";
+        const std::string alphabet = rng.chance(0.15) ? wideAlphabet(rng) : chooseAlphabet(rng, 2, 3);
+        std::vector<std::string> letters;
+        manyParts(rng, shape, alphabet, letters);
+        if (rng.chance(0.2)) mutateSlots(rng, shape);
+        if (rng.chance(0.3)) reorderSlots(rng, shape);
+        shape.words = partWords(rng, shape, alphabet, letters);
+        instance.stepLimit = 200000;
     }
     if (rng.chance(0.25)) {
         writeLoosely(rng, instance);

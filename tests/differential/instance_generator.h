@@ -1,10 +1,12 @@
 // Seeded random small puzzles for comparing the program's search with the
 // plain one.  Each seed picks a profile (how the grid and its slots are
-// made, how large and how rich the vocabulary is), then a handful of
-// mutations that stress the rules the two searches must agree on:
-// shuffled slot orders, repeated slots, slots that stay on their start cell,
-// zero-length slots, repeated words, lengths that no word has, and loose
-// file layouts.  The same seed always gives the same instance.
+// made, how large and how rich the vocabulary is, over how many letters:
+// from two up to every byte but whitespace, and how many parts that share
+// no cell), then a handful of mutations that stress the rules the two
+// searches must agree on: shuffled slot orders, repeated slots, slots that
+// stay on their start cell, zero-length slots, repeated words, lengths that
+// no word has, and loose file layouts.  The same seed always gives the same
+// instance.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 //
 //   stress_inputs words COUNT DIR      COUNT distinct words, a 1 x 1 grid, no slots
 //   stress_inputs one-cell COUNT DIR   COUNT one-cell slots and COUNT one-letter words
+//   stress_inputs lattice COUNT DIR    COUNT crossing slots of a lattice and words that fill it
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,7 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s words|one-cell COUNT DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s words|one-cell|lattice COUNT DIR\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     } else if (kind == "one-cell") {
         vocabulary = oneLetterWords(count);
         crossword = oneCellTemplate(count);
+    } else if (kind == "lattice") {
+        vocabulary = latticeWords(count);
+        crossword = latticeTemplate(count);
     } else {
         std::fprintf(stderr, "%s: unknown case %s\n", argv[0], kind.c_str());
         return 2;

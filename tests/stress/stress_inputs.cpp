@@ -2,6 +2,7 @@
 // memory: the largest, five million words, is about 55 MB.
 #include "tests/stress/stress_inputs.h"
 
+#include <algorithm>
 #include <random>
 
 std::string distinctWords(size_t count, uint32_t seed) {
@@ -46,5 +47,62 @@ std::string oneCellTemplate(size_t slots) {
         out += directions[k % 3];
         out += '\n';
     }
+    return out;
+}
+
+namespace {
+
+constexpr size_t LatticeWidth = 1000;
+
+bool latticeBlock(size_t x, size_t y) { return (x + y) % 4 == 3; }
+
+// Calls f(x, y, direction) for each run of three of the lattice with the
+// given number of rows, across row by row, then down column by column.
+// Runs are three long between blocks; only those at an edge are shorter.
+template <class F>
+void latticeRuns(size_t rows, F f) {
+    for (size_t y = 0; y < rows; ++y)
+        for (size_t x = 0; x + 3 <= LatticeWidth; ++x)
+            if ((x == 0 || latticeBlock(x - 1, y)) && !latticeBlock(x, y) && !latticeBlock(x + 2, y) &&
+                (x + 3 == LatticeWidth || latticeBlock(x + 3, y)))
+                f(x, y, 'h');
+    for (size_t x = 0; x < LatticeWidth; ++x)
+        for (size_t y = 0; y + 3 <= rows; ++y)
+            if ((y == 0 || latticeBlock(x, y - 1)) && !latticeBlock(x, y) && !latticeBlock(x, y + 2) &&
+                (y + 3 == rows || latticeBlock(x, y + 3)))
+                f(x, y, 'v');
+}
+
+// Rows enough for the slots: each row brings about half a slot per column.
+size_t latticeRows(size_t slots) {
+    size_t rows = 8;
+    for (;;) {
+        size_t n = 0;
+        latticeRuns(rows, [&](size_t, size_t, char) { ++n; });
+        if (n >= slots) return rows;
+        rows += std::max<size_t>(4, (slots - n) / (LatticeWidth / 2) / 4 * 4);
+    }
+}
+
+}  // namespace
+
+std::string latticeTemplate(size_t slots) {
+    const size_t rows = latticeRows(slots);
+    std::string out = std::to_string(LatticeWidth) + " " + std::to_string(rows) + "\n";
+    out.reserve(slots * 14);
+    size_t n = 0;
+    latticeRuns(rows, [&](size_t x, size_t y, char d) {
+        if (n++ >= slots) return;
+        out += std::to_string(x) + " " + std::to_string(y) + " 3 ";
+        out += d;
+        out += '\n';
+    });
+    return out;
+}
+
+std::string latticeWords(size_t slots) {
+    std::string out = "cab\nabd\nbca\n";
+    out.reserve(out.size() + slots * 4);
+    for (size_t k = 0; k < slots; ++k) out += "abc\n";
     return out;
 }

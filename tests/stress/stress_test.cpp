@@ -1,9 +1,9 @@
-// Huge inputs, generated at run time: millions of words, a million slots,
-// tokens of 100 MB.  They check that the run completes and is right, never
-// how long it takes (bench/README.md has the figures).  Most run the built
-// program, named by the environment variable CROSSWORD_PROGRAM, in a
-// scratch folder; the one-cell fillings run in process so the independent
-// checker can see the filling.
+// Huge inputs, generated at run time: millions of words, a million slots
+// alone or crossing, tokens of 100 MB.  They check that the run completes
+// and is right, never how long it takes (bench/README.md has the figures).
+// Most run the built program, named by the environment variable
+// CROSSWORD_PROGRAM, in a scratch folder; the one-cell fillings and the
+// lattice run in process so the independent checker can see the filling.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -170,6 +170,26 @@ TEST(OneCellSlots, AsManySlotsAsWordsFillInVocabularyOrder) {
         for (size_t k = 0; k < filling.size(); ++k) outOfOrder += filling[k] != k;
         EXPECT_EQ(outOfOrder, 0u) << "slots that did not take the next word";
     }
+}
+
+// A million slots of three cells, each crossing three others: the lattice
+// is one part, so the search's model and its propagation run at full size
+// on crossings, and the driver must settle slot after slot without a
+// question over the whole part.  The three words that come first each fit a
+// slot alone but need a second entry of themselves in a slot crossing it,
+// so only a slot whose crossing cell has no other slot (where an edge cuts
+// a run short) can take one.
+TEST(Lattice, MillionCrossingSlotsAreFilledAndChecked) {
+    const size_t count = 1000000;
+    loadPuzzleFromText(latticeWords(count), latticeTemplate(count));
+    ASSERT_EQ(Slots.size(), count);
+    SearchStats stats;
+    std::vector<size_t> filling;
+    ASSERT_TRUE(findFirstFilling(&stats, &filling));
+    EXPECT_EQ(checkFilling(filling), "");
+    size_t others = 0;
+    for (const size_t p : filling) others += Vocabulary[p].text != "abc";
+    EXPECT_LE(others, 3u) << "slots that hold none of the lattice's own words";
 }
 
 // One token of 100 MB in either file: a word that fills a slot staying on
