@@ -48,7 +48,9 @@ uint32_t NogoodStore<Mask>::add(const std::vector<Literal<Mask>>& literals, uint
     if (literals.size() >= 2)
         for (size_t i = 0; i < 2; ++i)
             watch(id, literals[i], literals[i].isSlot() ? literals[i].text : letterToWatch(state, literals[i]));
-    if (log != nullptr) log->push_back(literals);
+    // A nogood over a group holds only while its question confines the
+    // slot, so it is not one to hand out.
+    if (log != nullptr && !group) log->push_back(literals);
     return id;
 }
 

@@ -80,7 +80,8 @@ public:
     uint64_t propagations = 0;  // facts nogoods made hold
     uint64_t conflicts = 0;     // dead ends found by a nogood with every fact false
 
-    // Every nogood ever stored is copied here when set (tests only).
+    // Every nogood ever stored, but those over a question's group, is
+    // copied here when set (tests only).
     std::vector<std::vector<Literal<Mask>>>* log = nullptr;
 
 private:

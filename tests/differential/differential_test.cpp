@@ -304,10 +304,10 @@ TEST(Differential, InstancesThatOnceStoppedTheSearch) {
         std::string crossword;
     };
     const Case cases[] = {
-        // Fails as of this writing: after ten slots are fixed, slot 10's
-        // known completion text has no entry left, no candidate is live,
-        // and the driver asks about the text past the last one without end
-        // (a heap overflow in the assumptions under AddressSanitizer).
+        // Once, after ten slots were fixed, slot 10's known completion text
+        // had no entry left, no candidate was live, and the driver asked
+        // about the text past the last one without end (a heap overflow in
+        // the assumptions under AddressSanitizer).
         {"three rings that share no cell and trade entries, with two slots on one cell each",
          "rgg\nrgr\nrrg\nrrg\ngggg\ngrg\nrgg\ng\nggg\nrrg\nggg\nggg\nggr\nrrr\n",
          "11 3\n0 0 3 h\n4 0 3 h\n8 0 3 h\n0 2 3 h\n4 2 3 h\n8 2 3 h\n0 0 3 v\n4 0 3 v\n8 0 3 v\n2 0 3 v\n"
