@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -97,8 +98,9 @@ struct Comparison {
 // Runs both searches on one instance.  A plain search that reaches its
 // step limit leaves a part-filled grid, so every search starts from a
 // fresh load.
+// threads: the searches the program's search races on each question.
 Comparison compareSearches(const std::string& vocabulary, const std::string& crossword,
-                           uint64_t stepLimit, SearchWatch* watch = nullptr) {
+                           uint64_t stepLimit, SearchWatch* watch = nullptr, size_t threads = 1) {
     Comparison out;
     auto disagree = [&out](const std::string& fault) {
         out.verdict = Verdict::Disagree;
@@ -132,7 +134,9 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     loadPuzzleFromText(vocabulary, crossword);
     SearchStats stats;
     std::vector<size_t> filling;
-    const bool solved = findFirstFilling(&stats, &filling);
+    SearchLimits limits;
+    limits.threads = threads;
+    const bool solved = findFirstFilling(&stats, &filling, limits);
     if (watch != nullptr) watch->end();
     const LeftState program = leftState(solved);
 
@@ -164,12 +168,15 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
 
 // A smaller puzzle that still tells the two searches apart.
 PuzzleShape shrinkDisagreement(const PuzzleShape& shape, uint64_t stepLimit, Clock::time_point deadline,
-                               SearchWatch* watch) {
+                               SearchWatch* watch, size_t threads) {
     return shrink(shape, [&](const PuzzleShape& s) {
-        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch).verdict ==
+        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch, threads).verdict ==
                Verdict::Disagree;
     }, deadline);
 }
+
+// The thread counts the randomized instances take in turn.
+const std::array<size_t, 3> ThreadCounts = {1, 2, 4};
 
 // Outcomes of one profile's instances.
 struct Tally {
@@ -192,9 +199,12 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
     bool failed = false;
     while (!failed && Clock::now() < deadline) {
         const Instance instance = generateInstance(baseSeed + instances);
+        // One search, two racing, and several: the answer may not depend on
+        // how many searches race or which of them answers first.
+        const size_t threads = ThreadCounts[instances % ThreadCounts.size()];
         ++instances;
         const Comparison c =
-            compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch);
+            compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch, threads);
         Tally& tally = tallies[instance.profile];
         if (c.verdict == Verdict::Skipped) {
             ++tally.skipped;
@@ -203,14 +213,14 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         }
         if (c.verdict == Verdict::Disagree) {
             std::ostringstream report;
-            report << "instance with seed " << instance.seed << " (profile " << instance.profile
-                   << "): " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
+            report << "instance with seed " << instance.seed << " (profile " << instance.profile << ", "
+                   << threads << (threads == 1 ? " thread" : " threads") << "): " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
                    << "\n  crossword " << escaped(instance.crosswordText);
             const PuzzleShape small = shrinkDisagreement(instance.shape, instance.stepLimit,
-                                                         Clock::now() + std::chrono::seconds(30), &watch);
+                                                         Clock::now() + std::chrono::seconds(30), &watch, threads);
             const std::string v = plainVocabularyText(small), x = plainCrosswordText(small);
             if (v != instance.vocabularyText || x != instance.crosswordText) {
-                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch);
+                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch, threads);
                 report << "\nshrunk to: " << again.fault << "\n  vocabulary " << escaped(v)
                        << "\n  crossword " << escaped(x);
             }
@@ -319,8 +329,9 @@ TEST(Differential, InstancesThatOnceStoppedTheSearch) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-            // A search that runs away may also grow without bound.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+            // A search that runs away may also grow without bound.  (The
+            // sanitizers reserve far more address space than that.)
             const rlimit limit{rlim_t(2) << 30, rlim_t(2) << 30};
             setrlimit(RLIMIT_AS, &limit);
 #endif
@@ -353,6 +364,45 @@ TEST(Differential, InstancesThatOnceStoppedTheSearch) {
                 << escaped(c.vocabulary) << "\n  crossword " << escaped(c.crossword);
         }
     }
+}
+
+// The same instance searched again and again by several racing searches:
+// which search answers a question first varies from run to run, the answer
+// may not.  The instances are the first generated ones on which the racing
+// searches do real work (helpers join a question only past the lead's solo
+// budget), each run ten times at two thread counts.
+TEST(Differential, SeveralThreadsGiveTheSameAnswerEveryRun) {
+    const double seconds = std::min(10.0, environmentSeconds("CROSSWORD_DIFFERENTIAL_SECONDS", 15));
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    SearchWatch watch(std::chrono::seconds(120));
+    size_t repeated = 0;
+    for (uint64_t seed = 1; repeated < 3 && Clock::now() < deadline; ++seed) {
+        const Instance instance = generateInstance(seed);
+        auto run = [&](size_t threads, SearchStats& stats) {
+            loadPuzzleFromText(instance.vocabularyText, instance.crosswordText);
+            SearchLimits limits;
+            limits.threads = threads;
+            std::vector<size_t> filling;
+            watch.begin(instance.vocabularyText, instance.crosswordText);
+            const bool solved = findFirstFilling(&stats, &filling, limits);
+            watch.end();
+            return answerText(solved);
+        };
+        SearchStats first;
+        const std::string answer = run(4, first);
+        if (first.failures < 2000) continue;
+        ++repeated;
+        for (int again = 0; again < 10; ++again) {
+            SearchStats stats;
+            const size_t threads = again % 2 == 0 ? 4 : 8;
+            ASSERT_EQ(run(threads, stats), answer)
+                << "run " << again + 2 << " with " << threads << " threads differs on the instance with seed " << seed
+                << "\n  vocabulary " << escaped(instance.vocabularyText) << "\n  crossword "
+                << escaped(instance.crosswordText);
+        }
+    }
+    std::cout << "repeated " << repeated << " instances" << std::endl;
+    EXPECT_GT(repeated, 0u) << "no generated instance made the racing searches work";
 }
 
 }  // namespace
