@@ -188,6 +188,17 @@ Conflict CompletionSearch<Mask>::importShared() {
     return {};
 }
 
+namespace {
+
+// Where the group stands among the assumptions.
+size_t groupAt(const std::vector<Assumption>& assumptions) {
+    for (size_t i = 0; i < assumptions.size(); ++i)
+        if (assumptions[i].kind == Assumption::Group) return i;
+    return 0;
+}
+
+}  // namespace
+
 template <class Mask>
 Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions, uint64_t budget) {
     const uint64_t conflictsAtStart = conflicts_;
@@ -203,6 +214,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             if (none) return Completion::None;
             if (groupRefuted_) {
                 groupRefuted_ = false;
+                refutedAt_ = groupAt(assumptions);
                 return Completion::Refuted;
             }
             floor_ = std::min(floor_, state_.level());
@@ -232,12 +244,18 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
                 state_.newLevel();
                 pending = state_.confine(a.var, a.group);
             } else if (a.kind == Assumption::Text) {
-                if (!state_.isLive(a.var, a.what)) return Completion::Refuted;
+                if (!state_.isLive(a.var, a.what)) {
+                    refutedAt_ = state_.level();
+                    return Completion::Refuted;
+                }
                 state_.newLevel();
                 if (!state_.decided(a.var)) pending = state_.decide(a.var, a.what);
             } else {
                 const Mask live = state_.letters(a.var);
-                if (!live.has(a.what)) return Completion::Refuted;
+                if (!live.has(a.what)) {
+                    refutedAt_ = state_.level();
+                    return Completion::Refuted;
+                }
                 state_.newLevel();
                 if (!live.isSingle()) pending = state_.decideLetter(a.var, a.what);
             }
@@ -251,6 +269,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             if (none) return Completion::None;
             if (groupRefuted_) {
                 groupRefuted_ = false;
+                refutedAt_ = groupAt(assumptions);
                 return Completion::Refuted;
             }
             continue;

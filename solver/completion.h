@@ -100,6 +100,9 @@ public:
     // levels 1 .. n; otherwise the state is at some level with what it
     // learned, for the caller to backtrack, or to run again.
     Completion run(const std::vector<Assumption>& assumptions, uint64_t budget = 0);
+    // After run answered Refuted: the first assumption that cannot hold
+    // with those before it (the group's, when its texts all failed).
+    size_t refutedAt() const { return refutedAt_; }
 
 private:
     // Brings the order up to date with the slots the state says changed.
@@ -139,6 +142,7 @@ private:
     std::vector<Literal<Mask>> facts_, learned_;  // scratch for conflict analysis
     std::vector<uint32_t> nogoodsSeen_;  // the nogoods that took part in a conflict
     bool groupRefuted_ = false;      // a dead end showed the question's group has no completion
+    size_t refutedAt_ = 0;           // the assumption the last Refuted failed at
     uint64_t conflicts_ = 0;         // dead ends met over the whole run
     uint64_t restartAt_ = 0;         // conflicts_ at which the next restart is due
     uint64_t restarts_ = 0;          // restarts so far

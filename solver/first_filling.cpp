@@ -53,6 +53,10 @@ namespace {
 
 enum class Outcome { Filled, NoFilling, GaveUp };
 
+// Times a question is asked again with more of the other parts' slots held
+// before its clashes are settled by bringing those parts in.
+const size_t MaxHoldRounds = 64;
+
 // Writes the decided texts into Field through the shared slot operations,
 // each slot taking its text's first unused entry, in slot order.
 void writeFilling(const LetterModel& model, const std::vector<uint32_t>& texts, std::vector<size_t>* filling) {
@@ -106,6 +110,7 @@ public:
         for (uint32_t c = 0; c < model.classes.size(); ++c)
             std::fill(classOfKey_.begin() + long(takenStart_[c]), classOfKey_.begin() + long(takenStart_[c + 1]), c);
         seen_.assign(n, 0);
+        held_.assign(n, 0);
     }
 
     // Keeps every nogood learned, to hand out in plain terms (tests only).
@@ -285,6 +290,58 @@ private:
         std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return place(k, a) < place(k, b); });
     }
 
+    // Asks the question over its part.  A completion that takes entries
+    // other parts' S needs is sought again with those slots held at their
+    // texts of S (assumptions after the question's own), so that it leaves
+    // them their entries: a completion under holds is one of the whole
+    // grid.  A hold that cannot stand is dropped and its part joins the
+    // question, which may then change it.  Only a failure of the question's
+    // own assumptions refutes them.  After too many rounds the question is
+    // asked as it is, and the caller brings in the parts its completion
+    // clashes with.
+    Completion askKeepingOthers(std::vector<uint32_t>& question, std::vector<Assumption>& assumptions,
+                                std::vector<uint32_t>& outside) {
+        const size_t own = assumptions.size();
+        Completion r = portfolio_.ask(question, assumptions, &known_);
+        if (++holdStamp_ == 0) {
+            std::fill(held_.begin(), held_.end(), 0);
+            holdStamp_ = 1;
+        }
+        for (size_t round = 0; round < MaxHoldRounds; ++round) {
+            if (r == Completion::Found) {
+                clashes(question, outside);
+                if (outside.empty()) return r;
+                for (const uint32_t s : outside)
+                    if (held_[s] != holdStamp_) {
+                        held_[s] = holdStamp_;
+                        assumptions.push_back({Assumption::Text, s, known_[s]});
+                    }
+            } else if (r == Completion::Refuted && assumptions.size() > own && portfolio_.refutedAt() >= own) {
+                const uint32_t s = assumptions[portfolio_.refutedAt()].var;
+                assumptions.erase(assumptions.begin() + long(portfolio_.refutedAt()));
+                if (!portfolio_.active(s)) {
+                    const size_t from = question.size();
+                    partOf(s, question);
+                    // The part's slots are the question's now, free to change.
+                    for (size_t i = from; i < question.size(); ++i) held_[question[i]] = 0;
+                    size_t kept = own;
+                    for (size_t i = own; i < assumptions.size(); ++i)
+                        if (held_[assumptions[i].var] == holdStamp_) assumptions[kept++] = assumptions[i];
+                    assumptions.resize(kept);
+                }
+            } else {
+                return r;
+            }
+            portfolio_.endQuestion();
+            r = portfolio_.ask(question, assumptions, &known_);
+        }
+        if (assumptions.size() == own || r == Completion::GaveUp || r == Completion::None) return r;
+        if (r == Completion::Refuted && portfolio_.refutedAt() < own) return r;
+        assumptions.resize(own);
+        portfolio_.endQuestion();
+        return portfolio_.ask(question, assumptions, &known_);
+    }
+
     // Decides slot k.  The candidates before S[k] are put to questions in
     // groups that double in size after each refutation: the first alone,
     // on its letters, so that what its refutation learns holds for good;
@@ -315,7 +372,7 @@ private:
                 for (size_t i = 0; i < size; ++i) group_[candidates[i] / 64] |= uint64_t(1) << (candidates[i] % 64);
                 assumptions.assign(1, {Assumption::Group, k, 0, group_.data()});
             }
-            Completion r = portfolio_.ask(question, assumptions, &known_);
+            Completion r = askKeepingOthers(question, assumptions, outside);
             while (r == Completion::Found) {
                 clashes(question, outside);
                 if (outside.empty()) break;
@@ -363,6 +420,8 @@ private:
     std::vector<uint32_t> classOfKey_;  // per class and text: the class
     std::vector<std::vector<Literal<Mask>>> log_;  // every nogood learned, when kept
     std::vector<uint64_t> group_;      // the texts of the current question's group
+    std::vector<uint32_t> held_;       // per slot: holdStamp_ when held for the current question
+    uint32_t holdStamp_ = 0;           // the current question of askKeepingOthers
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;

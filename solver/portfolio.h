@@ -52,6 +52,8 @@ public:
     bool active(uint32_t slot) const { return workers_[0]->search->active(slot); }
     // The state that answered the last ask or extend.
     const LetterState<Mask>& answer() const { return *workers_[size_t(winner_)]->state; }
+    // After a Refuted: the first assumption that could not hold.
+    size_t refutedAt() const { return workers_[size_t(winner_)]->search->refutedAt(); }
     // Brings the lead back to the root, without the nogoods that rested on
     // the question's group.
     void endQuestion() {
