@@ -44,6 +44,7 @@ void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
     state_.changedSlots().clear();
     matching_.clear();
     floor_ = 0;
+    pending_ = Conflict();
     addActive(slots);
 }
 
@@ -202,15 +203,14 @@ size_t groupAt(const std::vector<Assumption>& assumptions) {
 template <class Mask>
 Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions, uint64_t budget) {
     const uint64_t conflictsAtStart = conflicts_;
-    Conflict pending;
     for (;;) {
         if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
         if (budget != 0 && conflicts_ - conflictsAtStart >= budget) return Completion::Budget;
-        Conflict c = pending ? pending : state_.propagate();
-        pending = Conflict();
+        Conflict c = pending_ ? pending_ : state_.propagate();
+        pending_ = Conflict();
         if (c) {
             bool none = false;
-            pending = learn(c, none);
+            pending_ = learn(c, none);
             if (none) return Completion::None;
             if (groupRefuted_) {
                 groupRefuted_ = false;
@@ -218,7 +218,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
                 return Completion::Refuted;
             }
             floor_ = std::min(floor_, state_.level());
-            if (!pending && conflicts_ >= restartAt_) {
+            if (!pending_ && conflicts_ >= restartAt_) {
                 restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
                 state_.backtrackTo(floor_);
             }
@@ -232,8 +232,8 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
         if (state_.level() == 0) {
             state_.settleRoot();
             if (shared_ != nullptr && shared_->exchange != nullptr) {
-                pending = importShared();
-                if (pending) continue;
+                pending_ = importShared();
+                if (pending_) continue;
                 state_.settleRoot();
             }
         }
@@ -242,14 +242,14 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             const Assumption& a = assumptions[state_.level()];
             if (a.kind == Assumption::Group) {
                 state_.newLevel();
-                pending = state_.confine(a.var, a.group);
+                pending_ = state_.confine(a.var, a.group);
             } else if (a.kind == Assumption::Text) {
                 if (!state_.isLive(a.var, a.what)) {
                     refutedAt_ = state_.level();
                     return Completion::Refuted;
                 }
                 state_.newLevel();
-                if (!state_.decided(a.var)) pending = state_.decide(a.var, a.what);
+                if (!state_.decided(a.var)) pending_ = state_.decide(a.var, a.what);
             } else {
                 const Mask live = state_.letters(a.var);
                 if (!live.has(a.what)) {
@@ -257,7 +257,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
                     return Completion::Refuted;
                 }
                 state_.newLevel();
-                if (!live.isSingle()) pending = state_.decideLetter(a.var, a.what);
+                if (!live.isSingle()) pending_ = state_.decideLetter(a.var, a.what);
             }
             continue;
         }
@@ -265,7 +265,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
         facts_.clear();
         if (!matching_.check(active_, facts_)) {
             bool none = false;
-            pending = learnFacts(none);
+            pending_ = learnFacts(none);
             if (none) return Completion::None;
             if (groupRefuted_) {
                 groupRefuted_ = false;
@@ -286,7 +286,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             if (shared_ != nullptr) all.nodes = shared_->nodes.load(std::memory_order_relaxed);
             limits_.onProgress(all);
         }
-        pending = decideSlot(order_.top());
+        pending_ = decideSlot(order_.top());
     }
 }
 

@@ -148,4 +148,7 @@ private:
     uint64_t restarts_ = 0;          // restarts so far
     uint64_t reduceAt_ = 0;          // conflicts_ at which the store is next checked
     size_t floor_ = 0;               // the level restarts go back to
+    // A dead end met but not yet learned from when a run returned Stopped or
+    // Budget: a run that goes on with the question starts from it.
+    Conflict pending_;
 };

@@ -52,11 +52,14 @@ Conflict Portfolio<Mask>::apply(Worker& w, const RootChange& change) {
     LetterState<Mask>& state = *w.state;
     state.backtrackTo(0);
     Conflict c;
-    if (change.fix) {
-        if (!state.decided(change.slot)) c = state.decide(change.slot, change.text);
-    } else {
-        NogoodStore<Mask>& store = state.nogoods();
-        const uint32_t id = store.add({{SlotLiteral | change.slot, change.text, Mask()}}, 1, state);
+    NogoodStore<Mask>& store = state.nogoods();
+    if (change.kind == RootChange::Fix) {
+        if (!state.decided(change.var)) c = state.decide(change.var, change.text);
+    } else if (change.kind == RootChange::Refute) {
+        const uint32_t id = store.add({{SlotLiteral | change.var, change.text, Mask()}}, 1, state);
+        c = store.assertFirst(state, id);
+    } else if (!state.letters(change.var).without(change.letters).empty()) {
+        const uint32_t id = store.add({{change.var, 0, change.letters}}, 1, state);
         c = store.assertFirst(state, id);
     }
     if (!c) c = state.propagate();
@@ -66,16 +69,47 @@ Conflict Portfolio<Mask>::apply(Worker& w, const RootChange& change) {
 
 template <class Mask>
 Conflict Portfolio<Mask>::fix(uint32_t slot, uint32_t t) {
-    changes_.push_back({true, slot, t});
+    changes_.push_back({RootChange::Fix, slot, t, Mask()});
     workers_[0]->replayed = changes_.size();
     return apply(*workers_[0], changes_.back());
 }
 
 template <class Mask>
 Conflict Portfolio<Mask>::refute(uint32_t slot, uint32_t t) {
-    changes_.push_back({false, slot, t});
+    changes_.push_back({RootChange::Refute, slot, t, Mask()});
     workers_[0]->replayed = changes_.size();
     return apply(*workers_[0], changes_.back());
+}
+
+template <class Mask>
+void Portfolio<Mask>::logRootLetters() {
+    if (threads_ == 1) return;
+    const LetterState<Mask>& lead = *workers_[0]->state;
+    const auto& events = lead.events();
+    const size_t end = lead.rootEnd();
+    if (inLog_.empty()) inLog_.assign(m_.cellPlace.size(), 0);
+    const size_t first = changes_.size();
+    for (; logged_ < end; ++logged_) {
+        const Event<Mask>& e = events[logged_];
+        if (e.kind != EventKind::Narrow || inLog_[e.var]) continue;
+        inLog_[e.var] = 1;
+        changes_.push_back({RootChange::Letters, e.var, 0, Mask()});
+    }
+    for (size_t i = first; i < changes_.size(); ++i) {
+        changes_[i].letters = lead.rootLetters(changes_[i].var);
+        inLog_[changes_[i].var] = 0;
+    }
+    workers_[0]->replayed = changes_.size();
+}
+
+template <class Mask>
+Conflict Portfolio<Mask>::replay(Worker& w) {
+    w.state->backtrackTo(0);
+    for (; w.replayed < changes_.size(); ++w.replayed) {
+        const Conflict c = apply(w, changes_[w.replayed]);
+        if (c) return c;
+    }
+    return {};
 }
 
 template <class Mask>
@@ -98,12 +132,14 @@ Completion Portfolio<Mask>::work(size_t index, const Task& task) {
     if (task.kind == TaskKind::Ask) {
         w.state->backtrackTo(0);
         w.state->nogoods().dropGroupNogoods();
-        for (; w.replayed < changes_.size(); ++w.replayed)
-            if (apply(w, changes_[w.replayed])) return Completion::None;  // cannot happen: S completes the root
+        if (replay(w)) return Completion::None;  // cannot happen: S completes the root
         w.search->setActive(*task.slots);
         if (task.known != nullptr)
             for (const uint32_t s : *task.slots) w.search->preferText(s, (*task.known)[s]);
     } else {
+        // The lead's root may have grown during the question, and the
+        // slots added were chosen by it.
+        if (w.replayed < changes_.size() && replay(w)) return Completion::None;  // cannot happen
         w.search->keepLevels();
         w.search->addActive(*task.slots);
     }
@@ -174,6 +210,7 @@ template <class Mask>
 Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
                                 const std::vector<uint32_t>* known) {
     assumptions_ = &assumptions;
+    logRootLetters();
     Worker& lead = *workers_[0];
     lead.search->setActive(active);
     if (known != nullptr)
@@ -200,6 +237,7 @@ Completion Portfolio<Mask>::extend(const std::vector<uint32_t>& more) {
         winner_ = 0;
         return workers_[0]->search->run(*assumptions_);
     }
+    logRootLetters();
     Task task;
     task.kind = TaskKind::Extend;
     task.slots = &more;

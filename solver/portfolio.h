@@ -73,11 +73,16 @@ private:
         size_t replayed = 0;                                // root changes applied so far
         std::thread thread;                                 // a helper's thread
     };
-    // A root change of the driver, for helpers to replay.
+    // A root change, for helpers to replay: the driver's fixes and
+    // refutations, and the letters the lead's root has settled, so that
+    // every search answers a question over the same root (the driver cuts
+    // questions into parts at the lead's settled cells).
     struct RootChange {
-        bool fix;       // fixes the slot's text, or rules the text out
-        uint32_t slot;  // the slot
-        uint32_t text;  // the text
+        enum Kind : uint8_t { Fix, Refute, Letters };
+        Kind kind;      // what changes
+        uint32_t var;   // Fix, Refute: the slot; Letters: the cell
+        uint32_t text;  // Fix, Refute: the text
+        Mask letters;   // Letters: the cell's letters at the lead's root
     };
     enum class TaskKind { Ask, Extend, Quit };
     struct Task {
@@ -88,6 +93,10 @@ private:
     };
 
     Conflict apply(Worker& w, const RootChange& change);
+    // Logs the cells the lead's root has narrowed since the last call.
+    void logRootLetters();
+    // Brings a helper's root up to the log.  Pre: none.  Post: at level 0.
+    Conflict replay(Worker& w);
     void startHelpers();
     void helperLoop(size_t index);
     Completion work(size_t index, const Task& task);
@@ -100,7 +109,9 @@ private:
     RaceShared<Mask> shared_;              // stop flag, node count, exchange
     NogoodExchange<Mask> exchange_;        // short nogoods between the searches
     std::vector<std::unique_ptr<Worker>> workers_;  // the lead, then the helpers
-    std::vector<RootChange> changes_;      // every root change of the driver, in order
+    std::vector<RootChange> changes_;      // every root change, in order
+    size_t logged_ = 0;                    // the lead's root events logRootLetters has seen
+    std::vector<uint8_t> inLog_;           // per cell: scratch of logRootLetters
     const std::vector<Assumption>* assumptions_ = nullptr;  // the question's, for extend
     bool helpersOn_ = false;               // the helpers take part in every race
 

@@ -368,15 +368,18 @@ TEST(Differential, InstancesThatOnceStoppedTheSearch) {
 
 // The same instance searched again and again by several racing searches:
 // which search answers a question first varies from run to run, the answer
-// may not.  The instances are the first generated ones on which the racing
-// searches do real work (helpers join a question only past the lead's solo
-// budget), each run ten times at two thread counts.
-TEST(Differential, SeveralThreadsGiveTheSameAnswerEveryRun) {
+// may not, and it must be the one search's.  The instances are the first
+// generated ones on which the racing searches do real work (helpers join a
+// question only past the lead's solo budget), each run eight times at 2, 4
+// and 8 threads.  (Helpers once answered over a root that lacked letters
+// the lead's root had settled, where the driver had cut the question into
+// parts, and a later question then found no filling.)
+TEST(Differential, SeveralThreadsGiveTheOneThreadAnswerEveryRun) {
     const double seconds = std::min(10.0, environmentSeconds("CROSSWORD_DIFFERENTIAL_SECONDS", 15));
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     SearchWatch watch(std::chrono::seconds(120));
     size_t repeated = 0;
-    for (uint64_t seed = 1; repeated < 3 && Clock::now() < deadline; ++seed) {
+    for (uint64_t seed = 1; repeated < 4 && Clock::now() < deadline; ++seed) {
         const Instance instance = generateInstance(seed);
         auto run = [&](size_t threads, SearchStats& stats) {
             loadPuzzleFromText(instance.vocabularyText, instance.crosswordText);
@@ -388,17 +391,19 @@ TEST(Differential, SeveralThreadsGiveTheSameAnswerEveryRun) {
             watch.end();
             return answerText(solved);
         };
-        SearchStats first;
-        const std::string answer = run(4, first);
-        if (first.failures < 2000) continue;
+        SearchStats probe;
+        run(4, probe);
+        if (probe.failures < 2000) continue;
         ++repeated;
-        for (int again = 0; again < 10; ++again) {
+        SearchStats alone;
+        const std::string answer = run(1, alone);
+        for (int again = 0; again < 8; ++again) {
             SearchStats stats;
-            const size_t threads = again % 2 == 0 ? 4 : 8;
+            const size_t threads = size_t(2) << (again % 3);
             ASSERT_EQ(run(threads, stats), answer)
-                << "run " << again + 2 << " with " << threads << " threads differs on the instance with seed " << seed
-                << "\n  vocabulary " << escaped(instance.vocabularyText) << "\n  crossword "
-                << escaped(instance.crosswordText);
+                << "run " << again + 1 << " with " << threads << " threads differs from the one-thread answer on "
+                << "the instance with seed " << seed << "\n  vocabulary " << escaped(instance.vocabularyText)
+                << "\n  crossword " << escaped(instance.crosswordText);
         }
     }
     std::cout << "repeated " << repeated << " instances" << std::endl;
