@@ -369,9 +369,9 @@ TEST(Differential, InstancesThatOnceStoppedTheSearch) {
 // The same instance searched again and again by several racing searches:
 // which search answers a question first varies from run to run, the answer
 // may not, and it must be the one search's.  The instances are the first
-// generated ones on which the racing searches do real work (helpers join a
-// question only past the lead's solo budget), each run eight times at 2, 4
-// and 8 threads.  (Helpers once answered over a root that lacked letters
+// generated ones on which one search meets 500 dead ends or more, so that
+// helpers join questions (only past the lead's solo budget), each run eight
+// times at 2, 4 and 8 threads.  (Helpers once answered over a root that lacked letters
 // the lead's root had settled, where the driver had cut the question into
 // parts, and a later question then found no filling.)
 TEST(Differential, SeveralThreadsGiveTheOneThreadAnswerEveryRun) {
@@ -379,7 +379,9 @@ TEST(Differential, SeveralThreadsGiveTheOneThreadAnswerEveryRun) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     SearchWatch watch(std::chrono::seconds(120));
     size_t repeated = 0;
-    for (uint64_t seed = 1; repeated < 4 && Clock::now() < deadline; ++seed) {
+    // Past the budget the scan goes on until it has one instance, so that a
+    // slow build (the sanitizers) still checks something.
+    for (uint64_t seed = 1; repeated < 4 && (Clock::now() < deadline || repeated == 0) && seed < 20000; ++seed) {
         const Instance instance = generateInstance(seed);
         auto run = [&](size_t threads, SearchStats& stats) {
             loadPuzzleFromText(instance.vocabularyText, instance.crosswordText);
@@ -391,12 +393,11 @@ TEST(Differential, SeveralThreadsGiveTheOneThreadAnswerEveryRun) {
             watch.end();
             return answerText(solved);
         };
-        SearchStats probe;
-        run(4, probe);
-        if (probe.failures < 2000) continue;
-        ++repeated;
+        // Chosen by the one search's work, which does not vary from run to run.
         SearchStats alone;
         const std::string answer = run(1, alone);
+        if (alone.failures < 500) continue;
+        ++repeated;
         for (int again = 0; again < 8; ++again) {
             SearchStats stats;
             const size_t threads = size_t(2) << (again % 3);
