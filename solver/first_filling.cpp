@@ -290,17 +290,18 @@ private:
         std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return place(k, a) < place(k, b); });
     }
 
-    // Asks the question over its part.  A completion that takes entries
-    // other parts' S needs is sought again with those slots held at their
-    // texts of S (assumptions after the question's own), so that it leaves
-    // them their entries: a completion under holds is one of the whole
-    // grid.  A hold that cannot stand is dropped and its part joins the
-    // question, which may then change it.  Only a failure of the question's
-    // own assumptions refutes them.  After too many rounds the question is
-    // asked as it is, and the caller brings in the parts its completion
-    // clashes with.
-    Completion askKeepingOthers(std::vector<uint32_t>& question, std::vector<Assumption>& assumptions,
-                                std::vector<uint32_t>& outside) {
+    // Asks the question over its part and answers it for the whole grid.
+    // A completion that takes entries other parts' S needs is sought again
+    // with those slots held at their texts of S (assumptions after the
+    // question's own), so that it leaves them their entries: a completion
+    // under holds is one of the whole grid.  A hold that cannot stand is
+    // dropped and its part joins the question, which may then change it.
+    // Only a failure of the question's own assumptions refutes them.  After
+    // too many rounds the question is asked as it is, and the parts its
+    // completion clashes with join it until none is left.
+    // Post: on Found, the question's slots (grown as needed) with S for the
+    // others are a filling of the root.
+    Completion askOverParts(std::vector<uint32_t>& question, std::vector<Assumption>& assumptions) {
         const size_t own = assumptions.size();
         Completion r = portfolio_.ask(question, assumptions, &known_);
         if (++holdStamp_ == 0) {
@@ -309,9 +310,9 @@ private:
         }
         for (size_t round = 0; round < MaxHoldRounds; ++round) {
             if (r == Completion::Found) {
-                clashes(question, outside);
-                if (outside.empty()) return r;
-                for (const uint32_t s : outside)
+                clashes(question, outside_);
+                if (outside_.empty()) return r;
+                for (const uint32_t s : outside_)
                     if (held_[s] != holdStamp_) {
                         held_[s] = holdStamp_;
                         assumptions.push_back({Assumption::Text, s, known_[s]});
@@ -335,11 +336,22 @@ private:
             portfolio_.endQuestion();
             r = portfolio_.ask(question, assumptions, &known_);
         }
-        if (assumptions.size() == own || r == Completion::GaveUp || r == Completion::None) return r;
-        if (r == Completion::Refuted && portfolio_.refutedAt() < own) return r;
-        assumptions.resize(own);
-        portfolio_.endQuestion();
-        return portfolio_.ask(question, assumptions, &known_);
+        if (assumptions.size() > own &&
+            (r == Completion::Found || (r == Completion::Refuted && portfolio_.refutedAt() >= own))) {
+            assumptions.resize(own);
+            portfolio_.endQuestion();
+            r = portfolio_.ask(question, assumptions, &known_);
+        }
+        while (r == Completion::Found) {
+            clashes(question, outside_);
+            if (outside_.empty()) break;
+            more_.clear();
+            for (const uint32_t s : outside_)
+                if (!portfolio_.active(s)) partOf(s, more_);
+            question.insert(question.end(), more_.begin(), more_.end());
+            r = portfolio_.extend(more_);
+        }
+        return r;
     }
 
     // Decides slot k.  The candidates before S[k] are put to questions in
@@ -348,7 +360,7 @@ private:
     // later ones as groups, so that one proof rules out many.
     Outcome decide(uint32_t k, uint32_t& answer) {
         fixed_ = k;
-        std::vector<uint32_t> question, outside, more, candidates;
+        std::vector<uint32_t> question, candidates;
         std::vector<Assumption> assumptions;
         size_t width = 1;
         for (;;) {
@@ -372,16 +384,7 @@ private:
                 for (size_t i = 0; i < size; ++i) group_[candidates[i] / 64] |= uint64_t(1) << (candidates[i] % 64);
                 assumptions.assign(1, {Assumption::Group, k, 0, group_.data()});
             }
-            Completion r = askKeepingOthers(question, assumptions, outside);
-            while (r == Completion::Found) {
-                clashes(question, outside);
-                if (outside.empty()) break;
-                more.clear();
-                for (uint32_t s : outside)
-                    if (!portfolio_.active(s)) partOf(s, more);
-                question.insert(question.end(), more.begin(), more.end());
-                r = portfolio_.extend(more);
-            }
+            const Completion r = askOverParts(question, assumptions);
             if (r == Completion::GaveUp) return Outcome::GaveUp;
             if (r == Completion::Refuted) {
                 // No completion has any of them in slot k: that holds for good.
@@ -421,7 +424,8 @@ private:
     std::vector<std::vector<Literal<Mask>>> log_;  // every nogood learned, when kept
     std::vector<uint64_t> group_;      // the texts of the current question's group
     std::vector<uint32_t> held_;       // per slot: holdStamp_ when held for the current question
-    uint32_t holdStamp_ = 0;           // the current question of askKeepingOthers
+    uint32_t holdStamp_ = 0;           // the current question of askOverParts
+    std::vector<uint32_t> outside_, more_;  // scratch of askOverParts
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;

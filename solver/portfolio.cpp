@@ -83,7 +83,9 @@ Conflict Portfolio<Mask>::refute(uint32_t slot, uint32_t t) {
 
 template <class Mask>
 void Portfolio<Mask>::logRootLetters() {
-    if (threads_ == 1) return;
+    // Only helpers read the log; the first call after they start logs the
+    // whole root.
+    if (!helpersOn_) return;
     const LetterState<Mask>& lead = *workers_[0]->state;
     const auto& events = lead.events();
     const size_t end = lead.rootEnd();
@@ -115,6 +117,7 @@ Conflict Portfolio<Mask>::replay(Worker& w) {
 template <class Mask>
 void Portfolio<Mask>::startHelpers() {
     helpersOn_ = true;
+    logRootLetters();
     // Every worker exists before any thread starts, so none reads the list
     // while it grows.
     for (size_t i = 1; i < threads_; ++i) workers_.emplace_back(new Worker());

@@ -93,7 +93,8 @@ private:
     };
 
     Conflict apply(Worker& w, const RootChange& change);
-    // Logs the cells the lead's root has narrowed since the last call.
+    // Logs the cells the lead's root has narrowed since the last call, once
+    // the helpers run.
     void logRootLetters();
     // Brings a helper's root up to the log.  Pre: none.  Post: at level 0.
     Conflict replay(Worker& w);

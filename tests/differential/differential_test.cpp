@@ -76,17 +76,6 @@ LeftState leftState(bool solved) {
     return s;
 }
 
-// "" when every cell is (blank, 0) and no word is used.
-std::string blankAndUnused() {
-    for (size_t c = 0; c < Field.size(); ++c)
-        for (size_t r = 0; r < Field[c].size(); ++r)
-            if (Field[c][r].letter != Blank || Field[c][r].count != 0)
-                return "cell " + std::to_string(c) + "," + std::to_string(r) + " is not blank";
-    for (size_t p = 0; p < Vocabulary.size(); ++p)
-        if (Vocabulary[p].used) return "entry " + std::to_string(p) + " is still used";
-    return "";
-}
-
 enum class Verdict { Agree, Skipped, Disagree };
 
 struct Comparison {

@@ -76,14 +76,6 @@ std::string stateOfPuzzle() {
     return out;
 }
 
-bool blank() {
-    for (const auto& column : Field)
-        for (const Cell& cell : column)
-            if (cell.letter != Blank || cell.count != 0) return false;
-    for (const Word& w : Vocabulary)
-        if (w.used) return false;
-    return true;
-}
 
 std::string describe(const PlainFact& f) {
     if (f.onSlot) return "slot " + std::to_string(f.slot) + " does not hold " + escaped(f.text);
@@ -269,7 +261,7 @@ Outcome checkNogoods(const std::string& vocabulary, const std::string& crossword
         listed.push_back(std::move(l));
     });
     if (!enumeratorFault.empty()) return fault(enumeratorFault);
-    if (!blank()) return fault("the enumerator left letters or used flags behind");
+    if (!blankAndUnused().empty()) return fault("the enumerator left letters or used flags behind");
     if (!e.complete) {
         out.verdict = Verdict::Skipped;
         return out;
@@ -426,14 +418,14 @@ TEST(Enumerator, ListsEachAssignmentOfTextsOnce) {
         EXPECT_TRUE(e.complete);
         EXPECT_EQ(e.fillings, c.fillings);
         EXPECT_EQ(seen, c.fillings);
-        EXPECT_TRUE(blank());
+        EXPECT_EQ(blankAndUnused(), "");
     }
     // A bound on the fillings stops the walk and says so.
     loadPuzzleFromText("a b", "2 1\n0 0 1 h\n1 0 1 h\n");
     const Enumeration e = enumerateFillings(1, 100000, [](const std::vector<size_t>&) {});
     EXPECT_FALSE(e.complete);
     EXPECT_EQ(e.fillings, 1u);
-    EXPECT_TRUE(blank());
+    EXPECT_EQ(blankAndUnused(), "");
 }
 
 }  // namespace

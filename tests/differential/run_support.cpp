@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "puzzle/puzzle_model.h"
 #include "tests/support/c_literal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -157,4 +158,14 @@ PuzzleShape shrink(PuzzleShape shape, const std::function<bool(const PuzzleShape
         }
     }
     return shape;
+}
+
+std::string blankAndUnused() {
+    for (size_t c = 0; c < Field.size(); ++c)
+        for (size_t r = 0; r < Field[c].size(); ++r)
+            if (Field[c][r].letter != Blank || Field[c][r].count != 0)
+                return "cell " + std::to_string(c) + "," + std::to_string(r) + " is not blank";
+    for (size_t p = 0; p < Vocabulary.size(); ++p)
+        if (Vocabulary[p].used) return "entry " + std::to_string(p) + " is still used";
+    return "";
 }

@@ -73,6 +73,10 @@ private:
     std::thread thread_;                 // watches for hangs; started last
 };
 
+// "" when every cell of Field is (blank, 0) and no word is used; else what
+// is left behind.
+std::string blankAndUnused();
+
 // A smaller puzzle on which fails still holds: slots and then words are
 // dropped, in ever smaller chunks, while it does, until deadline.  The
 // shape is given back whole when fails does not hold on it as it stands.
