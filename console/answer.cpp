@@ -1,11 +1,48 @@
 // The answer stage.  Output is flushed before the search, so the listing is
-// on screen while a long search runs.
+// on screen while a long search runs.  A note on why there is no filling is
+// worked out only once the search has said so, and only from checks that
+// cost little beside it.
 #include "console/answer.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
 
 #include "console/output.h"
 #include "console/progress.h"
+#include "puzzle/puzzle_files.h"
 #include "puzzle/puzzle_model.h"
 #include "solver/first_filling.h"
+#include "solver/no_filling_reason.h"
+
+namespace {
+
+// "1 word", "3 words".
+std::string words(uint64_t n) { return std::to_string(n) + (n == 1 ? " word" : " words"); }
+
+}  // namespace
+
+std::string noFillingNote(const NoFillingReason& reason) {
+    if (reason.kind == NoFillingReason::None) return "";
+    const Slot& slot = Slots[reason.slot];
+    const std::string named = describeSlot(static_cast<int64_t>(reason.slot) + 1, slot);
+    const std::string length = std::to_string(slot.length);
+    switch (reason.kind) {
+        case NoFillingReason::EmptyVocabulary:
+            return "note: vocabulary.txt holds no words, so " + named + " cannot be filled";
+        case NoFillingReason::NoWordOfLength:
+            if (slot.length == 0) return "note: " + named + " cannot be filled: no word is empty";
+            return "note: vocabulary.txt has no word of length " + length + " for " + named;
+        case NoFillingReason::TooFewWords:
+            return "note: " + named + " is the " + ordinal(static_cast<int64_t>(reason.ofLength)) + " slot of length " + length +
+                   ", and vocabulary.txt has only " + words(reason.words) + " of that length";
+        case NoFillingReason::NoWordLeft:
+            return "note: no word is left for " + named + " once the letters its crossing slots allow are known";
+        case NoFillingReason::None:
+            break;
+    }
+    return "";
+}
 
 void printAnswer() {
     flushOutput();
@@ -22,6 +59,21 @@ void printAnswer() {
     }
     clearProgress();
     printResult(filled);
+    if (!filled) printNoFillingNote();
+}
+
+void printNoFillingNote() {
+    NoFillingReason reason;
+    try {
+        reason = findNoFillingReason();
+    } catch (const std::bad_alloc&) {
+        return;  // the answer stands without its note
+    }
+    const std::string note = noFillingNote(reason);
+    if (note.empty()) return;
+    // The answer goes to the screen before the line about it.
+    flushOutput();
+    std::fprintf(stderr, "%s\n", note.c_str());
 }
 
 void printResult(bool filled) {

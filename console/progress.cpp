@@ -1,16 +1,25 @@
-// The status line is redrawn in place with a carriage return and padded
-// with blanks to erase what the last one left; no terminal control codes,
-// so a plain Windows console shows it too.  It stays one column short of
-// the terminal's width: a line that reaches the last column makes some
-// terminals wrap at once, and then every redraw would leave a broken line
-// behind.  The search calls in every few thousand nodes; the clock and the
-// width are read only then.
+// The status line is redrawn in place with a carriage return.  What the
+// last line left is erased with EraseBelow where the terminal takes it, so
+// that a line a narrowed terminal has wrapped onto more rows goes whole;
+// elsewhere (a Windows console without escape codes, TERM=dumb) it is
+// padded with blanks, which cover the row the cursor is on.  It stays one
+// column short of the terminal's width: a line that reaches the last column
+// makes some terminals wrap at once, and then every redraw would leave a
+// broken line behind.  The search calls in every few thousand nodes; the
+// clock and the width are read only then, so a resize shows at the next
+// call.
 #include "console/progress.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include "console/terminal.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -21,6 +30,9 @@
 #endif
 #include <io.h>
 #include <windows.h>
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
 #else
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -28,8 +40,9 @@
 
 namespace {
 
+// "1 earlier word", "4,067 earlier words".
 std::string counted(uint64_t n, const char* one, const char* many) {
-    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+    return grouped(n) + ' ' + (n == 1 ? one : many);
 }
 
 // Tenths of a second below a minute, then whole seconds, then minutes;
@@ -56,25 +69,54 @@ size_t columnsForText(int columns) {
     return std::min(width - 1, LongestStatusLine);
 }
 
-}  // namespace
-
-std::string statusText(const SearchStats& stats, uint64_t slots, double seconds, int columns) {
-    const size_t limit = columnsForText(columns);
-    const std::string fixed = std::to_string(stats.slotsFixed) + " of " + counted(slots, "slot", "slots") + " fixed";
-    const std::string tried = counted(stats.nodes, "candidate", "candidates") + " tried";
-    const std::string time = timeText(seconds);
-    // Fullest first; the count of fixed slots goes last.
-    const std::string forms[] = {
-        "searching: " + fixed + ", " + tried + ", " + time,
-        fixed + ", " + tried + ", " + time,
-        fixed + ", " + time,
-        fixed,
-        std::to_string(stats.slotsFixed) + '/' + std::to_string(slots),
-    };
+// The fullest form that fits in limit, else the last one cut to it.
+std::string fitted(const std::vector<std::string>& forms, size_t limit) {
     for (const std::string& form : forms) {
         if (form.size() <= limit) return form;
     }
-    return forms[4].substr(0, limit);
+    return forms.back().substr(0, limit);
+}
+
+}  // namespace
+
+std::string grouped(uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, ',');
+    return digits;
+}
+
+std::string statusText(const SearchStats& stats, uint64_t slots, double seconds, double minutesLeft,
+                       int columns) {
+    const size_t limit = columnsForText(columns);
+    const std::string time = timeText(seconds);
+    if (stats.slotDeciding == 0) {
+        // Before any slot is decided the search looks for a filling, any at all.
+        const std::string looking = "looking for any filling";
+        return fitted({looking + " of " + counted(slots, "slot", "slots") + ", " + time, looking + ", " + time,
+                       looking, "looking"},
+                      limit);
+    }
+    const std::string place = "slot " + grouped(stats.slotDeciding) + " of " + grouped(slots);
+    const std::string shortPlace = "slot " + grouped(stats.slotDeciding) + '/' + grouped(slots);
+    const std::string bare = grouped(stats.slotDeciding) + '/' + grouped(slots);
+    if (stats.earlierWords == 0) return fitted({place + ", " + time, place, shortPlace, bare}, limit);
+    const std::string out = grouped(stats.ruledOut);
+    const std::string ruled = "ruled out " + out + " of " + grouped(stats.earlierWords);
+    const std::string words = ruled + ' ' + (stats.earlierWords == 1 ? "earlier word" : "earlier words");
+    std::vector<std::string> forms;
+    if (minutesLeft >= 0) {
+        const uint64_t minutes = std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(minutesLeft)));
+        forms.push_back(place + ": " + words + ", " + time + ", about " + grouped(minutes) +
+                        " min left for this slot");
+    }
+    forms.push_back(place + ": " + words + ", " + time);
+    forms.push_back(place + ": " + ruled + ", " + time);
+    forms.push_back(place + ": " + ruled);
+    forms.push_back(place + ": ruled out " + out + '/' + grouped(stats.earlierWords));
+    forms.push_back(place);
+    forms.push_back(shortPlace);
+    forms.push_back(bare);
+    return fitted(forms, limit);
 }
 
 StatusLine::StatusLine(StatusLineIo io) : io_(std::move(io)) {}
@@ -84,13 +126,42 @@ void StatusLine::start(uint64_t slots) {
     slots_ = slots;
     shown_ = 0;
     covered_ = 0;
+    drawnAt_ = started_;
+    drawnColumns_ = 0;
+    watched_ = 0;
+    watchedSince_ = started_;
+    ruledOutThen_ = 0;
+}
+
+double StatusLine::minutesLeft(const SearchStats& stats, double now) const {
+    if (stats.slotDeciding == 0 || stats.ruledOut <= ruledOutThen_ || stats.earlierWords <= stats.ruledOut)
+        return -1;
+    const double span = now - watchedSince_;
+    if (!(span > 0)) return -1;
+    const double rate = static_cast<double>(stats.ruledOut - ruledOutThen_) / span;
+    const double minutes = static_cast<double>(stats.earlierWords - stats.ruledOut) / rate / 60;
+    // Past this the figure would say nothing a person could use.
+    return minutes < 1e12 ? minutes : -1;
 }
 
 void StatusLine::show(const SearchStats& stats) {
-    const double elapsed = io_.seconds() - started_;
+    const double now = io_.seconds();
+    // The rate of ruling out is measured from the first count seen of the
+    // slot, so a slot entered between two calls is not credited with work
+    // done before it was seen.
+    if (stats.slotDeciding != watched_) {
+        watched_ = stats.slotDeciding;
+        watchedSince_ = now;
+        ruledOutThen_ = stats.ruledOut;
+    }
+    const double elapsed = now - started_;
     if (!(elapsed > 1.0)) return;
     const int columns = io_.columns();
-    draw(statusText(stats, slots_, elapsed, columns), columnsForText(columns));
+    if (shown_ != 0 && columns == drawnColumns_ && now - drawnAt_ < RedrawSeconds) return;
+    drawnAt_ = now;
+    drawnColumns_ = columns;
+    const double left = elapsed >= EstimateAfterSeconds ? minutesLeft(stats, now) : -1;
+    draw(statusText(stats, slots_, elapsed, left, columns), columnsForText(columns));
 }
 
 void StatusLine::clear() {
@@ -98,14 +169,18 @@ void StatusLine::clear() {
     draw("", columnsForText(io_.columns()));
 }
 
-// Blanks cover what the last line left, but never past the edge: after the
-// terminal has narrowed, that text has wrapped already and blanks beyond the
-// edge would only wrap too.
+// With blanks, they cover what the last line left, but never past the
+// edge: after the terminal has narrowed, that text has wrapped already and
+// blanks beyond the edge would only wrap too.
 void StatusLine::draw(const std::string& text, size_t limit) {
     if (text.empty() && shown_ == 0) return;
     std::string line = "\r" + text;
-    const size_t cover = std::min(shown_, limit);
-    if (text.size() < cover) line.append(cover - text.size(), ' ');
+    if (io_.eraseBelow) {
+        line += EraseBelow;
+    } else {
+        const size_t cover = std::min(shown_, limit);
+        if (text.size() < cover) line.append(cover - text.size(), ' ');
+    }
     line += '\r';
     covered_ = static_cast<std::sig_atomic_t>(std::max(shown_, text.size()));
     io_.write(line);
@@ -139,8 +214,11 @@ void writeToError(const std::string& bytes) {
     std::fflush(stderr);
 }
 
-StatusLine programLine(StatusLineIo{clockSeconds, terminalColumns, writeToError});
+// The line of the search under way; set before the handlers are installed.
+std::unique_ptr<StatusLine> programLine;
 bool onTerminal = false;
+// Whether the line erases with EraseBelow; read by the handlers too.
+bool eraseBelow = false;
 
 // What the interrupt handler writes: set up before it is installed.
 char blanks[LongestStatusLine];
@@ -156,8 +234,13 @@ void writeRaw(const char* data, size_t size) {
 
 // Only async-signal-safe calls: the line's width is one sig_atomic_t read.
 void eraseForInterrupt() {
-    const size_t columns = programLine.coveredColumns();
+    const size_t columns = programLine->coveredColumns();
     if (columns == 0) return;
+    if (eraseBelow) {
+        writeRaw("\r", 1);
+        writeRaw(EraseBelow, std::strlen(EraseBelow));
+        return;
+    }
     writeRaw("\r", 1);
     writeRaw(blanks, columns);
     writeRaw("\r", 1);
@@ -173,6 +256,9 @@ BOOL WINAPI onControlEvent(DWORD event) {
 }
 
 bool installed = false;
+// The console's output mode before the line turned on escape codes.
+DWORD previousMode = 0;
+bool modeChanged = false;
 
 void catchInterrupt() { installed = SetConsoleCtrlHandler(onControlEvent, TRUE) != 0; }
 
@@ -181,14 +267,36 @@ void releaseInterrupt() {
     installed = false;
 }
 
+// A console since Windows 10 takes escape codes once asked to; an older one
+// refuses, and the line pads with blanks.
+bool startEraseBelow() {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode;
+    if (!GetConsoleMode(error, &mode)) return false;
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+    if (!SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+    previousMode = mode;
+    modeChanged = true;
+    return true;
+}
+
+void endEraseBelow() {
+    if (modeChanged) SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), previousMode);
+    modeChanged = false;
+}
+
 #else
 
-struct sigaction previousAction;
-bool installed = false;
+// The signals that end the program while the line may show.
+const int caught[] = {SIGINT, SIGTERM, SIGHUP};
+const size_t caughtCount = sizeof caught / sizeof caught[0];
+struct sigaction previousActions[caughtCount];
+bool installed[caughtCount] = {};
 
 // The default action comes back and the signal is raised again; it is
 // blocked while the handler runs, so it ends the program once the handler
-// returns, and the parent sees a death by SIGINT as without the line.
+// returns, and the parent sees a death by that signal as without the line.
+// The other caught signals are blocked too, so the line is erased once.
 extern "C" void onInterrupt(int number) {
     eraseForInterrupt();
     std::signal(number, SIG_DFL);
@@ -196,44 +304,57 @@ extern "C" void onInterrupt(int number) {
 }
 
 void catchInterrupt() {
-    struct sigaction current;
-    // A program started with SIGINT ignored (in the background, under
-    // nohup) keeps ignoring it.
-    if (sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    installed = sigaction(SIGINT, &action, &previousAction) == 0;
+    for (const int number : caught) sigaddset(&action.sa_mask, number);
+    for (size_t i = 0; i < caughtCount; ++i) {
+        struct sigaction current;
+        // A program started with a signal ignored (SIGINT in the background,
+        // SIGHUP under nohup) keeps ignoring it.
+        if (sigaction(caught[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        installed[i] = sigaction(caught[i], &action, &previousActions[i]) == 0;
+    }
 }
 
 void releaseInterrupt() {
-    if (installed) sigaction(SIGINT, &previousAction, nullptr);
-    installed = false;
+    for (size_t i = 0; i < caughtCount; ++i) {
+        if (installed[i]) sigaction(caught[i], &previousActions[i], nullptr);
+        installed[i] = false;
+    }
 }
+
+// Every terminal emulator in use takes the code; a terminal that declares
+// itself dumb (an editor's shell buffer) or names no type gets blanks.
+bool startEraseBelow() {
+    const char* type = std::getenv("TERM");
+    return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+}
+
+void endEraseBelow() {}
 
 #endif
 
 }  // namespace
 
 void startProgress(uint64_t slots) {
-#ifdef _WIN32
-    onTerminal = _isatty(_fileno(stderr)) != 0;
-#else
-    onTerminal = isatty(fileno(stderr)) != 0;
-#endif
+    onTerminal = isTerminal(StandardStream::Error);
     if (!onTerminal) return;
-    programLine.start(slots);
+    eraseBelow = startEraseBelow();
+    programLine.reset(new StatusLine(StatusLineIo{clockSeconds, terminalColumns, writeToError, eraseBelow}));
+    programLine->start(slots);
     std::memset(blanks, ' ', sizeof blanks);
     catchInterrupt();
 }
 
 void showProgress(const SearchStats& stats) {
-    if (onTerminal) programLine.show(stats);
+    if (onTerminal) programLine->show(stats);
 }
 
 void clearProgress() {
     if (!onTerminal) return;
-    programLine.clear();
+    programLine->clear();
     releaseInterrupt();
+    endEraseBelow();
 }

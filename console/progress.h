@@ -1,8 +1,15 @@
 // The live status line of a long search.  It appears on standard error only
 // when that is a terminal and the search has run for more than a second,
 // never takes more than the terminal's width less one column, and is erased
-// before the answer is printed, and on Ctrl-C before the program ends, so
-// standard output and a redirected standard error never see it.
+// before the answer is printed, and on Ctrl-C, SIGTERM or SIGHUP before the
+// program ends, so standard output and a redirected standard error never
+// see it.
+//
+// The line says what the search is doing, most important first, so that a
+// narrow terminal keeps what matters: the slot being decided and its place,
+// how many of that slot's earlier candidates are ruled out, the time
+// searched, and, past 30 s and while the slot's rate of ruling out gives
+// one, how long the slot has left.
 //
 // StatusLine holds the layout and the redraw logic; what it needs from its
 // surroundings (a clock, the terminal's width, somewhere to write) comes in
@@ -22,11 +29,21 @@
 constexpr int DefaultColumns = 80;
 // No form of the line is longer than this, whatever the terminal's width.
 constexpr size_t LongestStatusLine = 160;
+// Seconds between two redraws, unless the terminal's width has changed.
+constexpr double RedrawSeconds = 0.1;
+// Seconds searched before the line may tell how long the slot has left.
+constexpr double EstimateAfterSeconds = 30;
+
+// Erases from the cursor to the end of the screen: the rows below the
+// cursor too, which hold the rest of the line once a narrowed terminal has
+// wrapped it.
+constexpr const char* EraseBelow = "\x1b[J";
 
 struct StatusLineIo {
     std::function<double()> seconds;                // a clock in seconds that never goes back
     std::function<int()> columns;                   // the terminal's width; 0 or less: unknown
     std::function<void(const std::string&)> write;  // bytes to the terminal, written at once
+    bool eraseBelow = false;                        // the terminal takes EraseBelow; else blanks cover
 };
 
 class StatusLine {
@@ -35,7 +52,9 @@ public:
 
     // A new search over `slots` slots begins now.
     void start(uint64_t slots);
-    // Redraws the line, once the search has run for more than a second.
+    // Takes the search's counts; redraws the line once the search has run
+    // for more than a second, at most every RedrawSeconds unless the width
+    // has changed.
     void show(const SearchStats& stats);
     // Erases the line if one is drawn; the cursor is left where it began.
     void clear();
@@ -47,23 +66,35 @@ public:
 
 private:
     void draw(const std::string& text, size_t limit);
-    size_t limit() const;
+    // Minutes the slot being decided has left at its rate of ruling out so
+    // far, or a negative number when that gives none.
+    double minutesLeft(const SearchStats& stats, double now) const;
 
     StatusLineIo io_;
-    double started_ = 0;   // clock reading when the search began
-    uint64_t slots_ = 0;   // slots of the search
-    size_t shown_ = 0;     // columns of text on screen; 0 when none
-    volatile std::sig_atomic_t covered_ = 0;
+    double started_ = 0;       // clock reading when the search began
+    uint64_t slots_ = 0;       // slots of the search
+    size_t shown_ = 0;         // columns of text on screen; 0 when none
+    double drawnAt_ = 0;       // clock reading at the last redraw
+    int drawnColumns_ = 0;     // the terminal's width at the last redraw
+    uint64_t watched_ = 0;     // the slot being decided at the last count taken
+    double watchedSince_ = 0;  // clock reading when that slot was first seen
+    uint64_t ruledOutThen_ = 0;  // its candidates ruled out when first seen
+    volatile std::sig_atomic_t covered_ = 0;  // see coveredColumns()
 };
 
 // The line's text for a terminal `columns` wide (0 or less: unknown): the
 // fullest of its forms that fits in columns - 1, so that the cursor never
-// reaches the last column, where a terminal may wrap.
-std::string statusText(const SearchStats& stats, uint64_t slots, double seconds, int columns);
+// reaches the last column, where a terminal may wrap.  minutesLeft below 0:
+// no estimate.
+std::string statusText(const SearchStats& stats, uint64_t slots, double seconds, double minutesLeft,
+                       int columns);
+
+// A count with its thousands set off by commas: 4,067.
+std::string grouped(uint64_t n);
 
 // The program's own line: drawn only when standard error is a terminal;
-// while a search runs, Ctrl-C erases it before the program ends as it would
-// without the line.
+// while a search runs, Ctrl-C (and on POSIX SIGTERM and SIGHUP) erases it
+// before the program ends by that signal as it would without the line.
 void startProgress(uint64_t slots);
 // Hook for SearchLimits::onProgress.
 void showProgress(const SearchStats& stats);

@@ -1,6 +1,9 @@
 // The run's sequence and how it ends when something fails.  Every failure
 // still ends at the prompt and the wait, so a console window opened by a
-// double click stays open long enough to read the message.
+// double click stays open long enough to read the message.  What a person
+// must see at the end stays in sight: the warnings are recalled after the
+// answer, and the prompt is shown on standard error too when standard
+// output goes elsewhere.
 #include "console/run.h"
 
 #include <cstdio>
@@ -9,6 +12,8 @@
 
 #include "console/listing.h"
 #include "console/output.h"
+#include "console/progress.h"
+#include "console/terminal.h"
 #include "puzzle/puzzle_files.h"
 
 namespace {
@@ -30,10 +35,25 @@ void printWarnings(const LoadWarnings& warnings) {
                      warnings.more == 1 ? "" : "s");
 }
 
+// After an answer, the warnings again in one line, since the listing and
+// the grid have scrolled them out of sight: how many, and the first.
+void recallWarnings(const LoadWarnings& warnings) {
+    if (warnings.lines.empty()) return;
+    const int64_t count = static_cast<int64_t>(warnings.lines.size()) + warnings.more;
+    // The line already says these are warnings.
+    std::string first = warnings.lines.front();
+    const std::string tag = "warning: ";
+    const size_t at = first.find(tag);
+    if (at != std::string::npos) first.erase(at, tag.size());
+    if (count == 1)
+        std::fprintf(stderr, "1 warning (%s)\n", first.c_str());
+    else
+        std::fprintf(stderr, "%s warnings (the first: %s)\n", grouped(static_cast<uint64_t>(count)).c_str(), first.c_str());
+}
+
 // Loads the puzzle and prints its warnings; false after the error's one
 // line on standard error, which follows the warnings found before it.
-bool load() {
-    LoadWarnings warnings;
+bool load(LoadWarnings& warnings) {
     try {
         loadPuzzle(&warnings);
         printWarnings(warnings);
@@ -65,13 +85,24 @@ bool answer(void (*answerStage)()) {
 
 int runProgram(void (*answerStage)()) {
     int status = 1;
-    if (load()) {
+    LoadWarnings warnings;
+    if (load(warnings)) {
         printListing();
         printSizes();
-        if (answer(answerStage)) status = 0;
+        if (answer(answerStage)) {
+            status = 0;
+            // The answer goes to the screen before the lines about it.
+            flushOutput();
+            recallWarnings(warnings);
+        }
     }
     writeText("press any key");
     flushOutput();
+    // Standard output went to a file: the person at the terminal would
+    // otherwise wait at a blank screen.
+    if (!isTerminal(StandardStream::Output) && isTerminal(StandardStream::Input) &&
+        isTerminal(StandardStream::Error))
+        std::fprintf(stderr, "press any key\n");
     waitForKey();
     return status;
 }

@@ -7,6 +7,9 @@
 // output, then the prompt, and waits for a non-blank character.  A bad
 // input file, or running out of memory in loading or in the answer stage,
 // gets one line on standard error, after loading's warnings; the prompt and
-// the wait stay.  Returns the exit status: 0, or 1 after such a line.
+// the wait stay.  After an answer, warnings are recalled on standard error
+// in one line; the prompt goes to standard error too (with a line end) when
+// standard output is not a terminal and standard input and standard error
+// are.  Returns the exit status: 0, or 1 after such a line.
 // Pre: nothing written to standard output yet.
 int runProgram(void (*answerStage)());

@@ -5,7 +5,9 @@
 // else that does not read as the format says is refused with a message.
 // A UTF-8 byte-order mark that an editor put at the start of either file is
 // skipped; a UTF-16 file is refused, since read as bytes no word or number
-// of it survives.  Messages count slots from 1 and lines from 1, where a
+// of it survives: one with a mark, and a crossword.txt without one whose
+// bytes 1 and 3 are NUL.  A vocabulary.txt like that is read as bytes, with
+// a warning.  Messages count slots from 1 and lines from 1, where a
 // line ends at LF, CR LF or a lone CR.
 #include "puzzle/puzzle_files.h"
 
@@ -87,19 +89,6 @@ std::string shownDirection(char direction) {
     const unsigned char c = static_cast<unsigned char>(direction);
     if (c >= 0x21 && c < 0x7f) return std::string(1, direction);
     return shown(std::string(1, direction));
-}
-
-// 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, ..., 21st, ...
-std::string ordinal(int64_t n) {
-    const int64_t lastTwo = n % 100;
-    const int64_t last = n % 10;
-    const char* suffix = "th";
-    if (lastTwo < 11 || lastTwo > 13) {
-        if (last == 1) suffix = "st";
-        if (last == 2) suffix = "nd";
-        if (last == 3) suffix = "rd";
-    }
-    return std::to_string(n) + suffix;
 }
 
 // "1 row", "3 rows".
@@ -283,32 +272,48 @@ private:
     FieldRead last_{};         // the field read last
 };
 
-std::string describe(int64_t number, const Slot& slot) {
+}  // namespace
+
+std::string ordinal(int64_t n) {
+    const int64_t lastTwo = n % 100;
+    const int64_t last = n % 10;
+    const char* suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13) {
+        if (last == 1) suffix = "st";
+        if (last == 2) suffix = "nd";
+        if (last == 3) suffix = "rd";
+    }
+    return std::to_string(n) + suffix;
+}
+
+std::string describeSlot(int64_t number, const Slot& slot) {
     return "the " + ordinal(number) + " slot (x " + std::to_string(slot.x) + ", y " +
            std::to_string(slot.y) + ", length " + std::to_string(slot.length) + ", " +
            shownDirection(slot.direction) + ")";
 }
+
+namespace {
 
 // Refuses a slot that would address a cell outside the grid.  Only the
 // direction letters 'h' and 'v' move along the run; any other letter keeps
 // every position on the start cell.  Sums are taken in 64 bits.
 void checkBounds(const Slot& slot, int64_t number, int64_t line) {
     if (slot.length < 0)
-        TemplateReader::failAt(line, describe(number, slot) + " has a negative length");
+        TemplateReader::failAt(line, describeSlot(number, slot) + " has a negative length");
     if (slot.length == 0) return;  // addresses no cell
     const std::string columns = " of a grid " + counted(Width, "column") + " wide";
     const std::string rows = " of a grid " + counted(Height, "row") + " high";
-    if (slot.x < 0) TemplateReader::failAt(line, describe(number, slot) + " starts left" + columns);
-    if (slot.y < 0) TemplateReader::failAt(line, describe(number, slot) + " starts above the top" + rows);
+    if (slot.x < 0) TemplateReader::failAt(line, describeSlot(number, slot) + " starts left" + columns);
+    if (slot.y < 0) TemplateReader::failAt(line, describeSlot(number, slot) + " starts above the top" + rows);
     if (slot.x >= Width)
-        TemplateReader::failAt(line, describe(number, slot) + " starts past the right edge" + columns);
+        TemplateReader::failAt(line, describeSlot(number, slot) + " starts past the right edge" + columns);
     if (slot.y >= Height)
-        TemplateReader::failAt(line, describe(number, slot) + " starts below the bottom" + rows);
+        TemplateReader::failAt(line, describeSlot(number, slot) + " starts below the bottom" + rows);
     const int64_t last = int64_t(slot.length) - 1;
     if (isHorizontal(slot) && slot.x + last >= Width)
-        TemplateReader::failAt(line, describe(number, slot) + " runs past the right edge" + columns);
+        TemplateReader::failAt(line, describeSlot(number, slot) + " runs past the right edge" + columns);
     if (isVertical(slot) && slot.y + last >= Height)
-        TemplateReader::failAt(line, describe(number, slot) + " runs past the bottom" + rows);
+        TemplateReader::failAt(line, describeSlot(number, slot) + " runs past the bottom" + rows);
 }
 
 // Where a file's own bytes start: past a UTF-8 byte-order mark, with a
@@ -325,9 +330,21 @@ size_t textStart(const std::string& text, const char* file, LoadWarnings* warnin
     return 0;
 }
 
+// Text saved as UTF-16 with the low byte first and no mark: ASCII letters,
+// digits and blanks then leave every second byte NUL, which no word list or
+// template in bytes starts with.
+bool looksLikeUtf16(const std::string& text) {
+    return text.size() >= 4 && text[1] == '\0' && text[3] == '\0' && text[0] != '\0' && text[2] != '\0';
+}
+
 void readVocabulary(const std::string& text, LoadWarnings* warnings) {
     const size_t n = text.size();
     size_t p = textStart(text, VocabularyFile, warnings);
+    // Words may hold any byte, NUL among them, so the file is read all the same.
+    if (warnings != nullptr && looksLikeUtf16(text))
+        warnings->add(std::string(VocabularyFile) +
+                      ":1: warning: the file looks like UTF-16 (bytes 1 and 3 are NUL, 0 and 2 are not), "
+                      "but it is read as bytes; save it as UTF-8 or ASCII");
     while (true) {
         while (p < n && isWhitespace(static_cast<unsigned char>(text[p]))) ++p;
         if (p == n) break;
@@ -364,6 +381,11 @@ void loading(const char* file, const Step& step) {
 }
 
 void readTemplate(const std::string& text, int64_t maxGridCells, LoadWarnings* warnings) {
+    // A NUL byte is no part of a number, so such a file was refused anyway,
+    // with a message about its first field.
+    if (looksLikeUtf16(text))
+        throw PuzzleError(std::string(CrosswordFile) +
+                          ": the file is in UTF-16 without a byte-order mark; save it as UTF-8 or ASCII");
     TemplateReader in(text, textStart(text, CrosswordFile, warnings));
     using Read = TemplateReader::Read;
     if (in.integer(Width, {FieldKind::Width, 0, 0, 0}) == Read::End) missing("the grid width");
@@ -402,7 +424,7 @@ void readTemplate(const std::string& text, int64_t maxGridCells, LoadWarnings* w
         checkBounds(slot, number, line);
         if (warnings != nullptr && length >= 2 && !isHorizontal(slot) && !isVertical(slot))
             warnings->add(std::string(CrosswordFile) + ":" + std::to_string(line) + ": warning: " +
-                          describe(number, slot) + " has the direction " + shownDirection(direction) +
+                          describeSlot(number, slot) + " has the direction " + shownDirection(direction) +
                           ", which is neither h nor v: every letter of the slot goes to its start cell");
         Slots.push_back(slot);
     }

@@ -25,8 +25,9 @@ struct PuzzleError : std::runtime_error {
 };
 
 // What loading noticed in files it accepted: input that is legal but surely
-// not what its author meant (a UTF-8 byte-order mark, a direction byte other
-// than h or v on a slot of two or more cells).  Only the first few are kept
+// not what its author meant (a UTF-8 byte-order mark, a vocabulary.txt that
+// looks like UTF-16, a direction byte other than h or v on a slot of two or
+// more cells).  Only the first few are kept
 // in full, so a template of a million such slots costs no memory for them.
 struct LoadWarnings {
     static constexpr size_t Kept = 10;  // warnings kept in full
@@ -36,6 +37,15 @@ struct LoadWarnings {
     // Keeps line, or counts it once Kept are kept.
     void add(std::string line);
 };
+
+struct Slot;
+
+// 1st, 2nd, 3rd, 4th, ..., 11th, 12th, 13th, ..., 21st, ...
+std::string ordinal(int64_t n);
+
+// A slot as messages name it, counted from 1 in file order:
+// "the 3rd slot (x 2, y 1, length 5, h)".
+std::string describeSlot(int64_t number, const Slot& slot);
 
 // Reads "vocabulary.txt" and "crossword.txt" from the working directory.
 // Post: Vocabulary holds the file's words in search order, Slots the slot

@@ -362,6 +362,9 @@ private:
     // later ones as groups, so that one proof rules out many.
     Outcome decide(uint32_t k, uint32_t& answer) {
         fixed_ = k;
+        stats_.slotDeciding = k + 1;
+        stats_.ruledOut = stats_.earlierWords = 0;
+        bool refuted = false;  // whether the last question ruled candidates out
         std::vector<uint32_t> question, candidates;
         std::vector<Assumption> assumptions;
         size_t width = 1;
@@ -371,6 +374,10 @@ private:
                 return Outcome::Filled;
             }
             candidatesBefore(k, candidates);
+            // A refutation keeps S[k]: what it and its learning took is ruled
+            // out.  A completion moves S[k] earlier, which cuts the total.
+            if (refuted) stats_.ruledOut = stats_.earlierWords - candidates.size();
+            stats_.earlierWords = stats_.ruledOut + candidates.size();
             if (candidates.empty()) {
                 answer = known_[k];
                 return Outcome::Filled;
@@ -388,6 +395,7 @@ private:
             }
             const Completion r = askOverParts(question, assumptions);
             if (r == Completion::GaveUp) return Outcome::GaveUp;
+            refuted = r == Completion::Refuted;
             if (r == Completion::Refuted) {
                 // No completion has any of them in slot k: that holds for good.
                 portfolio_.endQuestion();

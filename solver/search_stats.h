@@ -12,6 +12,9 @@ struct SearchStats {
     uint64_t failures = 0;    // dead ends met (a slot with no word left)
     uint64_t questions = 0;   // completion questions asked by the driver
     uint64_t slotsFixed = 0;  // slots whose final word is known
+    uint64_t slotDeciding = 0;  // the slot the driver is deciding, from 1; 0 before the first
+    uint64_t earlierWords = 0;  // its candidates before its best known word, ruled out or not
+    uint64_t ruledOut = 0;      // of those, the ones ruled out for it so far
     uint64_t nogoods = 0;     // nogoods learned from dead ends
     uint64_t nogoodFacts = 0;  // facts in them, summed
     uint64_t nogoodUses = 0;   // facts that learned nogoods made hold, and dead ends they found

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
-# The status line on a real terminal: the program runs in a tmux pane 40
-# columns wide, on the fixture in terminal/, whose search takes seconds
-# (about 4 s in a Release build on 15 hardware threads, 20 s on two):
-# a 7 x 4 grid of four across and seven down slots, with the words of a and
-# b that have an even number of b's for the rows and an odd number for the
-# columns, three entries of each.  Counting b's by rows gives an even total
-# and by columns an odd one, so there is no filling; the search can only
-# show that by ruling out the ways to place letters, which takes long for
-# any search that reasons cell by cell.
+# The status line on a real terminal: the program runs in a tmux pane, on
+# the fixture in terminal/, whose search takes seconds (about 4 s in a
+# Release build on 15 hardware threads, 20 s on two): a 7 x 4 grid of four
+# across and seven down slots, with the words of a and b that have an even
+# number of b's for the rows and an odd number for the columns, three
+# entries of each.  Counting b's by rows gives an even total and by columns
+# an odd one, so there is no filling; the search can only show that by
+# ruling out the ways to place letters, which takes long for any search
+# that reasons cell by cell.
 #
-#   1. A run to the end: while the search goes on, the screen shows the
-#      status line within 39 columns; when it ends, the screen (history
+#   1. A run to the end in a pane 120 columns wide, narrowed to 40 while the
+#      line shows: the line says what the search is doing within 119
+#      columns, then within 39; when the run ends, the screen (history
 #      included) reads exactly as the program's standard output, with the
-#      typed key after the prompt: no broken line left by a redraw, and the
-#      grid where it belongs.
-#   2. Ctrl-C while the line shows: the program dies of SIGINT, and the line
-#      (with the terminal's echoed ^C) is gone from the screen.
+#      typed key after the prompt: no broken line left by a redraw or by
+#      the narrowing, and the grid where it belongs.
+#   2. Ctrl-C, SIGTERM and SIGHUP while the line shows: the program dies of
+#      that signal, and the line (with the terminal's echoed ^C) is gone
+#      from the screen.
+#   3. Standard output to a file: the prompt shows on the terminal all the
+#      same, after the notes on standard error, and the file is unchanged.
 #
 #   terminal_test.sh PROGRAM
 #
@@ -43,13 +47,15 @@ echo 'set-option -g history-limit 10000' >"$work/tmux.conf"
 
 # The pane's shell keeps a trap for SIGINT, so that it outlives the
 # program's death by Ctrl-C (its children still get the default action)
-# and records its status.
+# and records its status; the program's own process id goes to "pid".
+#   start NAME COLUMNS [REDIRECTION]
 start() {
-  rm -f "$work/status"
+  rm -f "$work/status" "$work/pid"
   socket=crossword-terminal-test-$$-$1
   sockets+=("$socket")
-  tmux_ new-session -d -x 40 -y 30 -s run \
-    "cd '$work' && trap : INT; '$program'; echo \$? >status; sleep 600" || exit 1
+  tmux_ new-session -d -x "$2" -y 30 -s run \
+    "cd '$work' && trap : INT; sh -c 'echo \$\$ >pid; exec \"\$0\"' '$program' ${3:-}; echo \$? >status; sleep 600" ||
+    exit 1
 }
 # The whole screen, history included, without trailing blanks; command
 # substitution drops the empty lines below the text.
@@ -60,12 +66,23 @@ visible() { tmux_ capture-pane -p -t run 2>/dev/null; }
 # first.
 wait_for_line() {
   for _ in $(seq 600); do
-    line=$(visible | grep -E 'slots? fixed|^[0-9]+/[0-9]+$' | head -1)
+    line=$(visible | grep -E '^(looking|slot [0-9]|[0-9,]+/[0-9,]+$)' | head -1)
     [ -n "$line" ] && { printf '%s\n' "$line"; return 0; }
     [ -f "$work/status" ] && return 1
     sleep 0.1
   done
   return 1
+}
+# Fails unless the line names what the search does and fits in $1 columns.
+check_line() {
+  if [ ${#2} -gt "$1" ]; then
+    echo "status line of ${#2} columns where $1 are free: '$2'"
+    failed=1
+  fi
+  if ! grep -qE '^(looking for any filling|slot [0-9]+ of 11)' <<<"$2"; then
+    echo "status line without 'looking for any filling' or 'slot k of 11': '$2'"
+    failed=1
+  fi
 }
 wait_for_status() {
   for _ in $(seq 600); do
@@ -77,20 +94,21 @@ wait_for_status() {
 
 failed=0
 
-# 1. A run to the end.
-start to-the-end
+# 1. A run to the end, narrowed while the line shows.
+start to-the-end 120
 if ! line=$(wait_for_line); then
   echo "the search ended before the status line appeared: nothing to check (skipped)"
   exit 77
 fi
-if [ ${#line} -gt 39 ]; then
-  echo "status line of ${#line} columns in a 40-column terminal: '$line'"
-  failed=1
-fi
-if ! grep -qE '^(searching: )?[0-9]+ of 11 slots fixed' <<<"$line"; then
-  echo "status line without 'k of 11 slots fixed': '$line'"
-  failed=1
-fi
+check_line 119 "$line"
+tmux_ resize-window -t run -x 40
+# The line is redrawn at the next count after the resize.
+for _ in $(seq 50); do
+  line=$(wait_for_line) || break
+  [ ${#line} -le 39 ] && break
+  sleep 0.1
+done
+[ -f "$work/status" ] || check_line 39 "$line"
 # The search may take minutes on a small machine under the sanitizers.
 for _ in $(seq 3000); do
   visible | grep -q 'press any key$' && break
@@ -114,28 +132,67 @@ if [ "$(cat "$work/status")" != 0 ]; then
   failed=1
 fi
 
-# 2. Ctrl-C while the line shows.
-start interrupted
-if ! line=$(wait_for_line); then
-  echo "the search ended before the status line appeared: nothing to check (skipped)"
-  exit 77
-fi
-tmux_ send-keys -t run C-c
+# 2. A signal while the line shows: Ctrl-C typed, SIGTERM and SIGHUP sent.
+for signal in INT TERM HUP; do
+  start "signal-$signal" 40
+  if ! line=$(wait_for_line); then
+    echo "the search ended before the status line appeared: nothing to check (skipped)"
+    exit 77
+  fi
+  if [ $signal = INT ]; then
+    tmux_ send-keys -t run C-c
+  else
+    kill -s $signal "$(cat "$work/pid")"
+  fi
+  if ! wait_for_status; then
+    echo "the program did not end on SIG$signal"
+    exit 1
+  fi
+  status=$(cat "$work/status")
+  expected_status=$((128 + $(kill -l $signal)))
+  if [ "$status" != $expected_status ]; then
+    echo "exit status $status after SIG$signal, expected $expected_status (death by SIG$signal)"
+    failed=1
+  fi
+  # The listing and the blank line after the size lines stay; nothing follows.
+  expected=$(sed -e 's/[[:space:]]*$//' "$fixture/expected_stdout" | sed -n '1,/^Field\.size() /p')
+  actual=$(screen)
+  if [ "$actual" != "$expected" ]; then
+    echo "the screen after SIG$signal holds more than the listing (expected, then actual):"
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | head -40
+    failed=1
+  fi
+done
+
+# 3. Standard output to a file, on a puzzle that prints a warning and has
+# no filling for a reason the program names.
+printf 'ab\n' >"$work/vocabulary.txt"
+printf '2 1\n0 0 2 H\n0 0 3 h\n' >"$work/crossword.txt"
+start prompt 120 '>answer.txt'
+for _ in $(seq 100); do
+  visible | grep -q '^press any key$' && break
+  [ -f "$work/status" ] && break
+  sleep 0.1
+done
+tmux_ send-keys -t run x Enter
 if ! wait_for_status; then
-  echo "the program did not end on Ctrl-C"
+  echo "the program did not end after the key, with standard output to a file"
   exit 1
 fi
-status=$(cat "$work/status")
-if [ "$status" != 130 ]; then
-  echo "exit status $status after Ctrl-C, expected 130 (death by SIGINT)"
-  failed=1
-fi
-# The listing and the blank line after the size lines stay; nothing follows.
-expected=$(sed -e 's/[[:space:]]*$//' "$fixture/expected_stdout" | sed -n '1,/^Field\.size() /p')
+expected="crossword.txt:2: warning: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell
+note: vocabulary.txt has no word of length 3 for the 2nd slot (x 0, y 0, length 3, h)
+1 warning (crossword.txt:2: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell)
+press any key
+x"
 actual=$(screen)
 if [ "$actual" != "$expected" ]; then
-  echo "the screen after Ctrl-C holds more than the listing (expected, then actual):"
+  echo "the screen with standard output to a file (expected, then actual):"
   diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | head -40
+  failed=1
+fi
+if [ "$(tail -c 13 "$work/answer.txt")" != "press any key" ] || grep -q 'note:' "$work/answer.txt"; then
+  echo "standard output in the file is not the program's output alone:"
+  cat -A "$work/answer.txt" | tail -5
   failed=1
 fi
 
