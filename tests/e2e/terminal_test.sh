@@ -47,19 +47,23 @@ echo 'set-option -g history-limit 10000' >"$work/tmux.conf"
 
 # The pane's shell keeps a trap for SIGINT, so that it outlives the
 # program's death by Ctrl-C (its children still get the default action)
-# and records its status; the program's own process id goes to "pid".
+# and records its status; the program's own process id goes to "pid".  The
+# shell's own standard error goes nowhere, so that its report of a death by
+# a signal ("Terminated") stays off the screen; the program's is the pane.
 #   start NAME COLUMNS [REDIRECTION]
 start() {
   rm -f "$work/status" "$work/pid"
   socket=crossword-terminal-test-$$-$1
   sockets+=("$socket")
   tmux_ new-session -d -x "$2" -y 30 -s run \
-    "cd '$work' && trap : INT; sh -c 'echo \$\$ >pid; exec \"\$0\"' '$program' ${3:-}; echo \$? >status; sleep 600" ||
+    "cd '$work' && trap : INT; exec 3>&2 2>/dev/null;
+     sh -c 'echo \$\$ >pid; exec \"\$0\" 2>&3 3>&-' '$program' ${3:-}; echo \$? >status; sleep 600" ||
     exit 1
 }
 # The whole screen, history included, without trailing blanks; command
 # substitution drops the empty lines below the text.
-screen() { tmux_ capture-pane -p -t run -S - -E - | sed -e 's/[[:space:]]*$//'; }
+# Lines the pane wrapped are joined, as written.
+screen() { tmux_ capture-pane -p -J -t run -S - -E - | sed -e 's/[[:space:]]*$//'; }
 visible() { tmux_ capture-pane -p -t run 2>/dev/null; }
 
 # Waits up to 60 s for the status line; prints it.  Fails when the run ends
@@ -167,7 +171,7 @@ done
 # 3. Standard output to a file, on a puzzle that prints a warning and has
 # no filling for a reason the program names.
 printf 'ab\n' >"$work/vocabulary.txt"
-printf '2 1\n0 0 2 H\n0 0 3 h\n' >"$work/crossword.txt"
+printf '3 1\n0 0 2 H\n0 0 3 h\n' >"$work/crossword.txt"
 start prompt 120 '>answer.txt'
 for _ in $(seq 100); do
   visible | grep -q '^press any key$' && break
