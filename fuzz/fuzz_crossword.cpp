@@ -3,7 +3,9 @@
 // search, bounded in nodes.  Every filling found is handed to the
 // independent checker, and whenever the plain reference search settles the
 // same puzzle within its step bound, the two must leave the same grid and
-// the same used entries.  Any disagreement aborts, so libFuzzer keeps it.
+// the same used entries; a reason for no filling, which the program notes
+// after "not solushion", must never be found for a puzzle with a filling.
+// Any disagreement aborts, so libFuzzer keeps it.
 //
 // Input layout: vocabulary.txt's bytes, then a line holding only "%%" (the
 // three bytes "%%\n" at the start of the input or right after a line feed),
@@ -19,6 +21,7 @@
 #include "puzzle/puzzle_files.h"
 #include "puzzle/puzzle_model.h"
 #include "solver/first_filling.h"
+#include "solver/no_filling_reason.h"
 #include "solver/plain_search.h"
 #include "tests/support/filling_checker.h"
 
@@ -124,6 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // definition of the first filling.
     const std::string fast = snapshot();
     loadPuzzleFromText(vocabulary, crossword, FuzzGridCells);
+    // A note on why there is no filling must never come with a filling.
+    const NoFillingReason reason = findNoFillingReason();
+    if (reason.kind != NoFillingReason::None) {
+        if (found) fault("a reason for no filling given on a puzzle that has one");
+        if (reason.slot >= Slots.size()) fault("the reason for no filling names no slot");
+    }
+    if (!gridIsBlank()) fault("working out the reason for no filling left letters or used flags behind");
     PlainSearchStepLimit = PlainStepBound;
     PlainSearchSteps = 0;
     bool plainFound;
