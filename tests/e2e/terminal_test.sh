@@ -194,9 +194,9 @@ if [ "$actual" != "$expected" ]; then
   diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | head -40
   failed=1
 fi
-if [ "$(tail -c 13 "$work/answer.txt")" != "press any key" ] || grep -q 'note:' "$work/answer.txt"; then
+if ! cmp -s "$work/answer.txt" <(printf 'ab 0\n \n002H \n003h \n \nField[0].size() 1 \nField.size() 3 \n \nnot solushion\npress any key'); then
   echo "standard output in the file is not the program's output alone:"
-  cat -A "$work/answer.txt" | tail -5
+  cat -A "$work/answer.txt"
   failed=1
 fi
 
