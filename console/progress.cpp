@@ -5,9 +5,8 @@
 // padded with blanks, which cover the row the cursor is on.  It stays one
 // column short of the terminal's width: a line that reaches the last column
 // makes some terminals wrap at once, and then every redraw would leave a
-// broken line behind.  The search calls in every few thousand nodes; the
-// clock and the width are read only then, so a resize shows at the next
-// call.
+// broken line behind.  The clock and the width are read at each redraw,
+// ten times a second, so a resize shows within a tenth of a second.
 #include "console/progress.h"
 
 #include <algorithm>
@@ -16,7 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "console/terminal.h"
@@ -338,6 +341,31 @@ void endEraseBelow() {}
 
 }  // namespace
 
+// The line is drawn by a thread of its own, from the latest counts the
+// search handed in: the search calls in only every few thousand nodes, and
+// stretches of its work (learning, a helper's race) make no nodes of the
+// lead's for seconds, during which a line drawn only on its calls would
+// show a stopped clock.
+namespace {
+
+std::mutex lineMutex;              // guards what follows and every call on programLine
+std::condition_variable lineWake;  // ends the ticker's wait early, to stop
+SearchStats latestStats;           // the counts last handed in
+bool stopTicker = false;           // set when the line is to go
+std::thread ticker;                // redraws every TickSeconds; not joinable when it could not start
+// Seconds between two redraws of the ticker.
+const double TickSeconds = 0.1;
+
+void tick() {
+    std::unique_lock<std::mutex> lock(lineMutex);
+    while (!stopTicker) {
+        programLine->show(latestStats);
+        lineWake.wait_for(lock, std::chrono::duration<double>(TickSeconds));
+    }
+}
+
+}  // namespace
+
 void startProgress(uint64_t slots) {
     onTerminal = isTerminal(StandardStream::Error);
     if (!onTerminal) return;
@@ -346,14 +374,30 @@ void startProgress(uint64_t slots) {
     programLine->start(slots);
     std::memset(blanks, ' ', sizeof blanks);
     catchInterrupt();
+    latestStats = SearchStats();
+    stopTicker = false;
+    try {
+        ticker = std::thread(tick);
+    } catch (const std::system_error&) {
+        // No thread to spare: the line is drawn on the search's calls alone.
+    }
 }
 
 void showProgress(const SearchStats& stats) {
-    if (onTerminal) programLine->show(stats);
+    if (!onTerminal) return;
+    std::lock_guard<std::mutex> lock(lineMutex);
+    latestStats = stats;
+    if (!ticker.joinable()) programLine->show(stats);
 }
 
 void clearProgress() {
     if (!onTerminal) return;
+    {
+        std::lock_guard<std::mutex> lock(lineMutex);
+        stopTicker = true;
+    }
+    lineWake.notify_all();
+    if (ticker.joinable()) ticker.join();
     programLine->clear();
     releaseInterrupt();
     endEraseBelow();

@@ -92,10 +92,13 @@ std::string statusText(const SearchStats& stats, uint64_t slots, double seconds,
 // A count with its thousands set off by commas: 4,067.
 std::string grouped(uint64_t n);
 
-// The program's own line: drawn only when standard error is a terminal;
-// while a search runs, Ctrl-C (and on POSIX SIGTERM and SIGHUP) erases it
-// before the program ends by that signal as it would without the line.
+// The program's own line: drawn only when standard error is a terminal,
+// by a thread of its own ten times a second from the latest counts, so
+// that its clock runs on while the search makes no calls; while a search
+// runs, Ctrl-C (and on POSIX SIGTERM and SIGHUP) erases it before the
+// program ends by that signal as it would without the line.
 void startProgress(uint64_t slots);
-// Hook for SearchLimits::onProgress.
+// Hook for SearchLimits::onProgress: hands in the search's counts.
 void showProgress(const SearchStats& stats);
+// Stops the drawing and erases the line.
 void clearProgress();
