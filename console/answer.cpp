@@ -34,8 +34,9 @@ std::string noFillingNote(const NoFillingReason& reason) {
             if (slot.length == 0) return "note: " + named + " cannot be filled: no word is empty";
             return "note: vocabulary.txt has no word of length " + length + " for " + named;
         case NoFillingReason::TooFewWords:
-            return "note: " + named + " is the " + ordinal(static_cast<int64_t>(reason.ofLength)) + " slot of length " + length +
-                   ", and vocabulary.txt has only " + words(reason.words) + " of that length";
+            return "note: " + named + " is the " + ordinal(static_cast<int64_t>(reason.ofLength)) +
+                   " slot of length " + length + ", and vocabulary.txt has only " + words(reason.words) +
+                   " of that length";
         case NoFillingReason::NoWordLeft:
             return "note: no word is left for " + named + " once the letters its crossing slots allow are known";
         case NoFillingReason::None:
