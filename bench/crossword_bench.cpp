@@ -5,7 +5,7 @@
 // the chronological reference.  One line of search statistics goes to
 // standard error.  It never waits for a key.
 //
-//     crossword_bench fast|plain [--threads N] [--progress]
+//     crossword_bench fast|plain [--threads N] [--progress] [--questions]
 //
 // --threads N: the searches that may race on each question ("fast"), as
 // SearchLimits::threads; without it, one per hardware thread, as in the
@@ -14,6 +14,10 @@
 // slots_fixed=... nogoods=... seconds=..." on standard error at most every
 // half second while the search runs, so that a run stopped from outside
 // still tells how far it got.
+// --questions ("fast"): a line "question slot=... candidates=... answer=...
+// failures=... seconds=..." on standard error for each question the
+// driver asked (slot -1: the first filling), so that a run shows where its
+// time goes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +38,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: crossword_bench fast|plain [--threads N] [--progress]  (run in a "
+    std::fprintf(stderr, "usage: crossword_bench fast|plain [--threads N] [--progress] [--questions]  (run in a "
                          "folder holding vocabulary.txt and crossword.txt)\n");
     return 2;
 }
@@ -59,6 +63,13 @@ void printProgress(const SearchStats& stats) {
     std::fflush(stderr);
 }
 
+// SearchLimits::onQuestion: one line per question the driver asked.
+void printQuestion(const QuestionRecord& q) {
+    std::fprintf(stderr, "question slot=%lld candidates=%llu answer=%s failures=%llu seconds=%.6f\n",
+                 static_cast<long long>(q.slot), static_cast<unsigned long long>(q.candidates),
+                 q.answer[0] == 'g' ? "gave-up" : q.answer, static_cast<unsigned long long>(q.failures), q.seconds);
+}
+
 // A positive decimal count, or 0 when text is not one.
 unsigned long parseCount(const char* text) {
     if (*text < '1' || *text > '9') return 0;
@@ -74,13 +85,15 @@ int main(int argc, char** argv) {
     const bool plain = std::strcmp(argv[1], "plain") == 0;
     if (!plain && std::strcmp(argv[1], "fast") != 0) return usage();
     unsigned long threads = 0;  // SearchLimits' default: one per hardware thread
-    bool progress = false;
+    bool progress = false, questions = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             threads = parseCount(argv[++i]);
             if (threads == 0) return usage();
         } else if (std::strcmp(argv[i], "--progress") == 0) {
             progress = true;
+        } else if (std::strcmp(argv[i], "--questions") == 0) {
+            questions = true;
         } else {
             return usage();
         }
@@ -115,6 +128,7 @@ int main(int argc, char** argv) {
     } else {
         SearchLimits limits;
         if (progress) limits.onProgress = printProgress;
+        if (questions) limits.onQuestion = printQuestion;
         limits.threads = threads;
         found = findFirstFilling(&stats, nullptr, limits);
     }

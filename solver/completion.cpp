@@ -1,13 +1,21 @@
-// The conflict-driven search loop: propagate, and on a dead end learn and
-// backjump; otherwise decide the most constrained active slot.
+// The search loop: propagate; on a dead end learn and backjump, or take
+// the latest decision back; otherwise decide the most constrained active
+// slot.
 #include "solver/completion.h"
 
 #include <algorithm>
 
 namespace {
 
-// Conflicts between two looks at the size of the nogood store.
+// Dead ends between two looks at the size of the nogood store.
 const uint64_t ReduceEvery = 2000;
+
+// Where the group stands among the assumptions.
+size_t groupAt(const std::vector<Assumption>& assumptions) {
+    for (size_t i = 0; i < assumptions.size(); ++i)
+        if (assumptions[i].kind == Assumption::Group) return i;
+    return 0;
+}
 
 }  // namespace
 
@@ -18,7 +26,7 @@ CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& 
     const size_t slots = state.model().slotCount();
     order_.resize(slots);
     active_.assign(slots, 0);
-    weight_.assign(slots, 1.0);
+    cellWeight_.assign(state.model().cellCount(), 1.0);
     phase_.assign(slots, -1);
     if (config.seed != 0) {
         // splitmix64: the same seed gives the same order everywhere.
@@ -45,17 +53,34 @@ void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
     matching_.clear();
     floor_ = 0;
     pending_ = Conflict();
+    lastConflict_ = -1;
+    steps_.clear();
+    refuted_.clear();
     addActive(slots);
 }
 
 template <class Mask>
 void CompletionSearch<Mask>::addActive(const std::vector<uint32_t>& slots) {
     for (uint32_t s : slots) {
-        if (!active_[s]) activeList_.push_back(s);
+        // Of equally constrained slots, the first in question: the driver
+        // lists a question's slots outward from the slot it decides.
+        if (!active_[s]) {
+            order_.setRank(s, uint32_t(activeList_.size()));
+            activeList_.push_back(s);
+        }
         active_[s] = 1;
         matching_.changed(s);
         if (!state_.decided(s)) order_.update(s, keyOf(s));
     }
+}
+
+template <class Mask>
+double CompletionSearch<Mask>::keyOf(uint32_t slot) const {
+    const LetterModel& m = state_.model();
+    double weight = 1;
+    for (const Tie* t = m.tiesBegin(slot); t != m.tiesEnd(slot); ++t)
+        if (!state_.letters(t->other).isSingle()) weight += cellWeight_[t->other];
+    return double(state_.liveCount(slot)) / weight * (jitter_.empty() ? 1.0 : jitter_[slot]);
 }
 
 template <class Mask>
@@ -71,16 +96,20 @@ void CompletionSearch<Mask>::refreshOrder() {
 }
 
 template <class Mask>
-void CompletionSearch<Mask>::bumpSlot(uint32_t slot) {
-    weight_[slot] += weightStep_;
+void CompletionSearch<Mask>::bumpConflict(const Conflict& conflict) {
+    if (conflict.kind != Conflict::EmptySlot || conflict.cell == Conflict::NoCell) return;
+    const LetterModel& m = state_.model();
+    cellWeight_[conflict.cell] += weightStep_;
     weightStep_ *= config_.weightGrowth;
     if (weightStep_ > 1e100) {
-        for (double& w : weight_) w *= 1e-100;
+        for (double& w : cellWeight_) w *= 1e-100;
         weightStep_ *= 1e-100;
-        for (size_t s = 0; s < weight_.size(); ++s)
-            if (order_.contains(uint32_t(s))) order_.update(uint32_t(s), keyOf(uint32_t(s)));
+        for (const uint32_t s : activeList_)
+            if (order_.contains(s)) order_.update(s, keyOf(s));
+        return;
     }
-    if (order_.contains(slot)) order_.update(slot, keyOf(slot));
+    for (const Tie* t = m.cellBegin(conflict.cell); t != m.cellEnd(conflict.cell); ++t)
+        if (order_.contains(t->other)) order_.update(t->other, keyOf(t->other));
 }
 
 template <class Mask>
@@ -103,7 +132,7 @@ template <class Mask>
 Conflict CompletionSearch<Mask>::learn(const Conflict& conflict, bool& none) {
     facts_.clear();
     Explainer<Mask>(state_).explainConflict(conflict, facts_);
-    if (conflict.kind == Conflict::EmptySlot) bumpSlot(conflict.a);
+    bumpConflict(conflict);
     return learnFacts(none);
 }
 
@@ -151,7 +180,6 @@ Conflict CompletionSearch<Mask>::decideSlot(uint32_t slot) {
     // Its bitset still held texts whose entries are all taken.
     if (text == c.textCount()) return {Conflict::EmptySlot, slot, 0};
     phase_[slot] = int64_t(text);
-    state_.newLevel();
     // The open cell with the fewest live letters: where the word is most
     // likely wrong, a dead end shows soonest.
     const Tie* cell = nullptr;
@@ -163,10 +191,24 @@ Conflict CompletionSearch<Mask>::decideSlot(uint32_t slot) {
             fewest = n;
         }
     }
-    if (cell != nullptr) return state_.decideLetter(cell->other, c.letter(text, cell->feature));
+    if (cell != nullptr) {
+        const uint32_t letter = c.letter(text, cell->feature);
+        openLevel({Step::Letter, cell->other, letter, slot});
+        return state_.decideLetter(cell->other, letter);
+    }
     // Every cell settled and still more than one text: a slot that stays
     // on its start cell, whose letter leaves its word open.
+    openLevel({Step::Text, slot, text, slot});
     return state_.decide(slot, text);
+}
+
+template <class Mask>
+uint32_t CompletionSearch<Mask>::nextSlot() {
+    if (lastConflict_ >= 0) {
+        if (order_.contains(uint32_t(lastConflict_))) return uint32_t(lastConflict_);
+        lastConflict_ = -1;
+    }
+    return order_.top();
 }
 
 template <class Mask>
@@ -189,16 +231,107 @@ Conflict CompletionSearch<Mask>::importShared() {
     return {};
 }
 
-namespace {
-
-// Where the group stands among the assumptions.
-size_t groupAt(const std::vector<Assumption>& assumptions) {
-    for (size_t i = 0; i < assumptions.size(); ++i)
-        if (assumptions[i].kind == Assumption::Group) return i;
-    return 0;
+template <class Mask>
+void CompletionSearch<Mask>::openLevel(const Step& step) {
+    state_.newLevel();
+    steps_.resize(state_.level() - 1);
+    steps_.push_back(step);
 }
 
-}  // namespace
+template <class Mask>
+bool CompletionSearch<Mask>::onDeadEnd(const Conflict& conflict, const std::vector<Assumption>& assumptions,
+                                       Completion& answer) {
+    if (config_.learning) {
+        bool none = false;
+        // A dead end of the matching comes with its facts.
+        pending_ = conflict ? learn(conflict, none) : learnFacts(none);
+        if (none) {
+            answer = Completion::None;
+            return true;
+        }
+        if (groupRefuted_) {
+            groupRefuted_ = false;
+            refutedAt_ = groupAt(assumptions);
+            answer = Completion::Refuted;
+            return true;
+        }
+    } else {
+        ++stats_.failures;
+        ++conflicts_;
+        bumpConflict(conflict);
+        if (backtrackOnce(assumptions.size(), answer)) return true;
+    }
+    floor_ = std::min(floor_, state_.level());
+    if (!pending_ && conflicts_ >= restartAt_) {
+        restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
+        if (config_.learning) state_.backtrackTo(floor_);
+        else restartKeepingRefutations(assumptions);
+    }
+    if (conflicts_ >= reduceAt_) {
+        reduceAt_ = conflicts_ + ReduceEvery;
+        state_.nogoods().reduceIfFull(state_);
+    }
+    return false;
+}
+
+template <class Mask>
+bool CompletionSearch<Mask>::backtrackOnce(size_t assumed, Completion& answer) {
+    const size_t level = state_.level();
+    if (level == 0) {
+        answer = Completion::None;
+        return true;
+    }
+    if (level <= assumed) {
+        refutedAt_ = level - 1;
+        answer = Completion::Refuted;
+        return true;
+    }
+    const Step step = steps_[level - 1];
+    // The decision failed at once, not after a deeper one was taken back:
+    // its slot is where the search meets trouble.
+    const bool atOnce = refuted_.size() <= level || refuted_[level].empty();
+    state_.backtrackTo(level - 1);
+    steps_.resize(level - 1);
+    refuted_.resize(level);
+    refuted_[level - 1].push_back(step);
+    if (atOnce) lastConflict_ = int64_t(step.slot);
+    pending_ = step.kind == Step::Letter ? state_.excludeLetter(step.var, step.what)
+                                         : state_.exclude(step.var, step.what);
+    return false;
+}
+
+template <class Mask>
+Literal<Mask> CompletionSearch<Mask>::opposite(const Step& step, const std::vector<Assumption>& assumptions) const {
+    const Mask all = Mask::firstN(state_.model().alphabet);
+    if (step.kind == Step::Letter) return {step.var, 0, all.without(Mask::single(step.what))};
+    if (step.kind == Step::Text) return {SlotLiteral | step.var, step.what, Mask()};
+    const Assumption& a = assumptions[step.var];
+    if (a.kind == Assumption::Letter) return {a.var, 0, all.without(Mask::single(a.what))};
+    if (a.kind == Assumption::Text) return {SlotLiteral | a.var, a.what, Mask()};
+    return {SlotLiteral | a.var, GroupText, Mask()};
+}
+
+template <class Mask>
+void CompletionSearch<Mask>::restartKeepingRefutations(const std::vector<Assumption>& assumptions) {
+    const size_t level = state_.level(), floor = std::min(floor_, level);
+    // The nogoods are made before the restart takes their steps back:
+    // decision e refuted at level i is false with the steps of levels 1 .. i.
+    kept_.clear();
+    for (size_t i = floor + 1; i <= level && i < refuted_.size(); ++i)
+        for (const Step& e : refuted_[i]) {
+            kept_.emplace_back();
+            std::vector<Literal<Mask>>& nogood = kept_.back();
+            nogood.push_back(opposite(e, assumptions));
+            for (size_t j = i; j >= 1; --j) nogood.push_back(opposite(steps_[j - 1], assumptions));
+        }
+    state_.backtrackTo(floor);
+    steps_.resize(floor);
+    refuted_.resize(std::min(refuted_.size(), floor + 1));
+    // At the floor the first two facts of each are open, as the store
+    // needs them to be: e's, and that of the step of level i > floor.
+    NogoodStore<Mask>& store = state_.nogoods();
+    for (const auto& nogood : kept_) store.add(nogood, uint32_t(nogood.size()), state_);
+}
 
 template <class Mask>
 Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions, uint64_t budget) {
@@ -206,26 +339,11 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
     for (;;) {
         if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
         if (budget != 0 && conflicts_ - conflictsAtStart >= budget) return Completion::Budget;
-        Conflict c = pending_ ? pending_ : state_.propagate();
+        const Conflict c = pending_ ? pending_ : state_.propagate();
         pending_ = Conflict();
+        Completion answer;
         if (c) {
-            bool none = false;
-            pending_ = learn(c, none);
-            if (none) return Completion::None;
-            if (groupRefuted_) {
-                groupRefuted_ = false;
-                refutedAt_ = groupAt(assumptions);
-                return Completion::Refuted;
-            }
-            floor_ = std::min(floor_, state_.level());
-            if (!pending_ && conflicts_ >= restartAt_) {
-                restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
-                state_.backtrackTo(floor_);
-            }
-            if (conflicts_ >= reduceAt_) {
-                reduceAt_ = conflicts_ + ReduceEvery;
-                state_.nogoods().reduceIfFull(state_);
-            }
+            if (onDeadEnd(c, assumptions, answer)) return answer;
             continue;
         }
         // What holds at level 0 holds for the rest of the run.
@@ -240,15 +358,16 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
         if (state_.level() < assumptions.size()) {
             // The next assumption, on a level of its own (empty when it holds already).
             const Assumption& a = assumptions[state_.level()];
+            const Step assumed{Step::Assumed, uint32_t(state_.level()), a.what, a.var};
             if (a.kind == Assumption::Group) {
-                state_.newLevel();
+                openLevel(assumed);
                 pending_ = state_.confine(a.var, a.group);
             } else if (a.kind == Assumption::Text) {
                 if (!state_.isLive(a.var, a.what)) {
                     refutedAt_ = state_.level();
                     return Completion::Refuted;
                 }
-                state_.newLevel();
+                openLevel(assumed);
                 if (!state_.decided(a.var)) pending_ = state_.decide(a.var, a.what);
             } else {
                 const Mask live = state_.letters(a.var);
@@ -256,22 +375,15 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
                     refutedAt_ = state_.level();
                     return Completion::Refuted;
                 }
-                state_.newLevel();
+                openLevel(assumed);
                 if (!live.isSingle()) pending_ = state_.decideLetter(a.var, a.what);
             }
             continue;
         }
         refreshOrder();
         facts_.clear();
-        if (!matching_.check(active_, facts_)) {
-            bool none = false;
-            pending_ = learnFacts(none);
-            if (none) return Completion::None;
-            if (groupRefuted_) {
-                groupRefuted_ = false;
-                refutedAt_ = groupAt(assumptions);
-                return Completion::Refuted;
-            }
+        if (!matching_.check(active_, config_.learning ? &facts_ : nullptr)) {
+            if (onDeadEnd(Conflict(), assumptions, answer)) return answer;
             continue;
         }
         if (order_.empty()) return Completion::Found;
@@ -286,7 +398,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             if (shared_ != nullptr) all.nodes = shared_->nodes.load(std::memory_order_relaxed);
             limits_.onProgress(all);
         }
-        pending_ = decideSlot(order_.top());
+        pending_ = decideSlot(nextSlot());
     }
 }
 

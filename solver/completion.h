@@ -1,28 +1,37 @@
 // The existence search at the heart of the fast search: does the state have
 // a completion of the slots in question?  The answer must be exact, so the
 // search is complete; its order is its own, since only the answer counts,
-// never which completion it finds.
-//
-// It is conflict-driven: a dead end is analysed into a nogood
-// (conflict_analysis.h), the search backjumps to where the nogood first
-// says something and goes on from there.  The decisions live on the
-// state's levels, never on the call stack.  A question's assumptions take
-// the first levels, one each, the way an incremental SAT solver takes
-// them, so a nogood learned under them names the assumed facts it rests
-// on and holds for every later question.
+// never which completion it finds.  The decisions live on the state's
+// levels, never on the call stack.  A question's assumptions take the first
+// levels, one each, the way an incremental SAT solver takes them.
 //
 // Decisions are letters: to try a text in a slot, the search decides its
 // cells' letters one at a time, the cell with the fewest live letters
-// first, until the slot is settled.  A dead end then
-// blames the letters it rests on, not the whole word, so the nogood rules
-// out every text with those letters.
+// first, until the slot is settled, so that a dead end blames letters and
+// not whole words.  The slot decided next is the open one in question with
+// the fewest live texts per unit of weight, a slot weighing 1 plus the
+// weights of its open cells, and a cell's weight growing each time the
+// crossing there is where a dead end shows (weighted degree); so hard
+// regions are met first and revisited after a failure.  The text tried is
+// the one the slot held last (its saved phase), or else the one that
+// leaves its crossing slots the most texts.  Restarts on a Luby schedule
+// of dead ends cut heavy tails; what was learned stays.
 //
-// The slot decided next is the open one in question with the fewest live
-// texts per unit of weight, a slot's weight growing each time it is a dead
-// end; so hard regions are met first and revisited after a failure.  The text tried is the one the slot held last
-// (its saved phase), or else the one that leaves its crossing slots the
-// most texts.  Restarts on a Luby schedule of conflicts cut heavy tails;
-// what was learned stays.
+// Two ways to go on from a dead end:
+//   - with learning, it is analysed into a nogood (conflict_analysis.h)
+//     and the search backjumps to where the nogood first says something.
+//     A nogood learned under the assumptions names those it rests on, so
+//     it holds for every later question.
+//   - without, the search takes back its latest decision and makes its
+//     opposite hold (two-way branching), explaining nothing, so a dead end
+//     costs no more than its propagation.  The slot of a decision that
+//     failed at once is decided next (last-conflict reasoning), which takes
+//     the search back to the decisions that matter.  At a restart each
+//     decision refuted so far becomes a nogood with the decisions and
+//     assumptions it was refuted under, so that the restart loses no proof.
+// On one processor the search goes without learning: measured core for
+// core, a dead end with learning costs several times as much, and the
+// nogoods it learns seldom pay that back (bench/README.md).
 #pragma once
 
 #include <atomic>
@@ -51,9 +60,10 @@ enum class Completion {
 // question differ in these, so that their heavy tails fall apart.
 struct SearchConfig {
     uint64_t seed = 0;           // 0: none; else it shuffles the slot order's near ties
-    uint64_t restartUnit = 128;  // conflicts per unit of the Luby restart schedule
+    uint64_t restartUnit = 128;  // dead ends per unit of the Luby restart schedule
     double weightGrowth = 1.0;   // above 1, recent dead ends weigh more than old ones
     bool phases = true;          // a slot first retries the text it held last
+    bool learning = false;       // dead ends are analysed into nogoods, else taken back one by one
 };
 
 // What searches racing on one question share.
@@ -88,14 +98,15 @@ public:
     void addActive(const std::vector<uint32_t>& slots);
     // Restarts go back no lower than the present level, so that the slots
     // decided so far (other parts of the grid) stay as they are, unless a
-    // nogood takes the search below it.
+    // dead end takes the search below it.
     void keepLevels() { floor_ = state_.level(); }
     bool active(uint32_t slot) const { return active_[slot] != 0; }
     // Makes t the text the slot tries first when next decided.
     void preferText(uint32_t slot, uint32_t t) { phase_[slot] = int64_t(t); }
+    bool learning() const { return config_.learning; }
 
     // Searches for values of the active slots that meet the assumptions,
-    // for at most budget more conflicts when budget is not 0.
+    // for at most budget more dead ends when budget is not 0.
     // Post: on Found the state holds the completion, the assumptions on
     // levels 1 .. n; otherwise the state is at some level with what it
     // learned, for the caller to backtrack, or to run again.
@@ -105,19 +116,47 @@ public:
     size_t refutedAt() const { return refutedAt_; }
 
 private:
+    // A decision on the search's levels, kept so that taking it back can
+    // make its opposite hold, and a restart can name it in a nogood.
+    struct Step {
+        enum Kind : uint8_t { Letter, Text, Assumed };
+        Kind kind;      // a cell's letter, a slot's text, or a question's assumption
+        uint32_t var;   // Letter: the cell; Text: the slot; Assumed: the assumption's index
+        uint32_t what;  // the letter or the text
+        uint32_t slot;  // the slot being decided
+    };
+
     // Brings the order up to date with the slots the state says changed.
     void refreshOrder();
-    double keyOf(uint32_t slot) const {
-        return double(state_.liveCount(slot)) / weight_[slot] * (jitter_.empty() ? 1.0 : jitter_[slot]);
-    }
-    void bumpSlot(uint32_t slot);
-    // Learns from a dead end; returns the level it left the state at, and a
-    // conflict when asserting the nogood found one at once.
+    double keyOf(uint32_t slot) const;
+    // A dead end showed at the conflict's crossing: its cell weighs more.
+    void bumpConflict(const Conflict& conflict);
+    // Opens a level for the step.  Post: steps_ has one step per level.
+    void openLevel(const Step& step);
+    // Goes on from a dead end; returns true when the run is over, with its
+    // answer in `answer`.
+    bool onDeadEnd(const Conflict& conflict, const std::vector<Assumption>& assumptions, Completion& answer);
+    // With learning: learns from a dead end; returns the conflict that
+    // asserting the nogood found at once, if any.
     Conflict learn(const Conflict& conflict, bool& none);
     // The same from the dead end's facts, in facts_.
     Conflict learnFacts(bool& none);
+    // Without learning: takes back the latest decision and makes its
+    // opposite hold one level lower.  Returns true when no decision is
+    // left to take back, with the answer: the assumptions fail, or nothing
+    // does.
+    bool backtrackOnce(size_t assumed, Completion& answer);
+    // Without learning, at a restart: each decision refuted above the floor
+    // becomes a nogood with the decisions and assumptions it was refuted
+    // under, and the state goes back to the floor.
+    void restartKeepingRefutations(const std::vector<Assumption>& assumptions);
+    // The literal that is false exactly when the step's decision holds.
+    Literal<Mask> opposite(const Step& step, const std::vector<Assumption>& assumptions) const;
     // Decides the next letter of the slot toward its preferred text.
     Conflict decideSlot(uint32_t slot);
+    // The slot to decide next: the last conflict's while it stays open,
+    // else the most constrained.  Pre: some active slot is open.
+    uint32_t nextSlot();
     uint64_t luby(uint64_t i) const;
     // Takes in the nogoods other searches published.  Pre: level 0.
     Conflict importShared();
@@ -136,7 +175,7 @@ private:
     EntryMatching<Mask> matching_;   // distinct entries for the active open slots
     std::vector<char> active_;       // per slot: in question
     std::vector<uint32_t> activeList_;  // the slots in question
-    std::vector<double> weight_;     // per slot: 1 + the dead ends it was, aged by weightGrowth
+    std::vector<double> cellWeight_;  // per cell: 1 + the dead ends at its crossing, aged by weightGrowth
     double weightStep_ = 1.0;        // what the next dead end adds
     std::vector<int64_t> phase_;     // per slot: the text it held last, or -1
     std::vector<Literal<Mask>> facts_, learned_;  // scratch for conflict analysis
@@ -148,7 +187,13 @@ private:
     uint64_t restarts_ = 0;          // restarts so far
     uint64_t reduceAt_ = 0;          // conflicts_ at which the store is next checked
     size_t floor_ = 0;               // the level restarts go back to
-    // A dead end met but not yet learned from when a run returned Stopped or
+    // A dead end met but not yet gone on from when a run returned Stopped or
     // Budget: a run that goes on with the question starts from it.
     Conflict pending_;
+    std::vector<Step> steps_;        // per level above the root: the decision that opened it
+    // Without learning, per level: the decisions refuted there, whose
+    // opposites hold from that level on.
+    std::vector<std::vector<Step>> refuted_;
+    int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
+    std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
 };

@@ -124,7 +124,7 @@ int EntryMatching<Mask>::augment(uint32_t start) {
 }
 
 template <class Mask>
-bool EntryMatching<Mask>::check(const std::vector<char>& active, std::vector<Literal<Mask>>& facts) {
+bool EntryMatching<Mask>::check(const std::vector<char>& active, std::vector<Literal<Mask>>* facts) {
     // First the slots that hold a text or left the question, so that no
     // stale match counts against a text's entries below.
     for (size_t i = 0; i < dirty_.size(); ++i) {
@@ -158,16 +158,17 @@ bool EntryMatching<Mask>::check(const std::vector<char>& active, std::vector<Lit
         for (size_t j = i + 1; j < dirty_.size(); ++j) isDirty_[dirty_[j]] = 0;
         dirty_.clear();
         markDirty(s);
+        if (facts == nullptr) return false;
         const uint32_t cls = m_.classOf[s];
         const LengthClass& c = m_.classes[cls];
         inside_.assign(c.blocks, 0);
         for (size_t t = 0; t < c.textCount(); ++t)
             if (textStamp_[keyStart_[cls] + t] == stamp_) inside_[t / 64] |= uint64_t(1) << (t % 64);
         Explainer<Mask> explainer(s_);
-        for (const uint32_t u : queue_) explainer.explainInside(u, inside_.data(), facts);
+        for (const uint32_t u : queue_) explainer.explainInside(u, inside_.data(), *facts);
         for (size_t t = 0; t < c.textCount(); ++t)
             if (textStamp_[keyStart_[cls] + t] == stamp_)
-                explainer.holders(cls, uint32_t(t), s_.events().size(), facts);
+                explainer.holders(cls, uint32_t(t), s_.events().size(), *facts);
         return false;
     }
     dirty_.clear();

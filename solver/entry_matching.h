@@ -30,8 +30,8 @@ public:
     void changed(uint32_t slot);
     // Matches every open slot whose active flag is set.  Pre: propagation is
     // at a fixpoint.  Returns false when some cannot be, with the facts of
-    // the dead end, all false now, appended to facts.
-    bool check(const std::vector<char>& active, std::vector<Literal<Mask>>& facts);
+    // the dead end, all false now, appended to facts unless it is null.
+    bool check(const std::vector<char>& active, std::vector<Literal<Mask>>* facts);
 
 private:
     size_t keyOf(uint32_t slot, uint32_t t) const { return keyStart_[m_.classOf[slot]] + t; }

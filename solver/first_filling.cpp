@@ -40,6 +40,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 #include <unordered_map>
 
@@ -100,7 +101,7 @@ template <class Mask>
 class Driver {
 public:
     Driver(const LetterModel& model, SearchStats& stats, const SearchLimits& limits, size_t threads)
-        : m_(model), stats_(stats), portfolio_(model, stats, limits, threads) {
+        : m_(model), stats_(stats), limits_(limits), portfolio_(model, stats, limits, threads) {
         const size_t n = model.slotCount();
         takenStart_.assign(model.classes.size() + 1, 0);
         for (size_t c = 0; c < model.classes.size(); ++c)
@@ -143,6 +144,7 @@ public:
         // part's decisions then lie above those of the parts before, and a
         // dead end in it backjumps within it rather than through them.
         ++stats_.questions;
+        const QuestionClock clock = startQuestion();
         std::vector<uint32_t> part;
         std::vector<char> reached(n, 0);
         const std::vector<Assumption> none;
@@ -157,6 +159,7 @@ public:
             first = false;
         }
         if (first) r = portfolio_.ask(part, none, nullptr);
+        endRecord(clock, -1, 0, r);
         switch (r) {
             case Completion::Found: break;
             case Completion::GaveUp: return Outcome::GaveUp;
@@ -246,6 +249,23 @@ private:
         for (const size_t key : short_)
             for (const uint32_t s : users_[key])
                 if (!portfolio_.active(s) && !heldAtRoot(s)) outside.push_back(s);
+    }
+
+    // Tells the caller how a question went, when it asks.
+    struct QuestionClock {
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        uint64_t failures;
+    };
+    QuestionClock startQuestion() const { return {std::chrono::steady_clock::now(), stats_.failures}; }
+    void endRecord(const QuestionClock& clock, int64_t slot, uint64_t candidates, Completion r) const {
+        if (limits_.onQuestion == nullptr) return;
+        QuestionRecord q;
+        q.slot = slot;
+        q.candidates = candidates;
+        q.answer = r == Completion::Found ? "found" : r == Completion::Refuted ? "refuted" : r == Completion::GaveUp ? "gave up" : "none";
+        q.failures = stats_.failures - clock.failures;
+        q.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clock.start).count();
+        limits_.onQuestion(q);
     }
 
     bool isPrefix(uint32_t slot) const { return slot < fixed_; }
@@ -393,7 +413,9 @@ private:
                 for (size_t i = 0; i < size; ++i) group_[candidates[i] / 64] |= uint64_t(1) << (candidates[i] % 64);
                 assumptions.assign(1, {Assumption::Group, k, 0, group_.data()});
             }
+            const QuestionClock clock = startQuestion();
             const Completion r = askOverParts(question, assumptions);
+            endRecord(clock, k, size, r);
             if (r == Completion::GaveUp) return Outcome::GaveUp;
             refuted = r == Completion::Refuted;
             if (r == Completion::Refuted) {
@@ -421,6 +443,7 @@ private:
 
     const LetterModel& m_;             // the fixed facts
     SearchStats& stats_;               // counts for the caller
+    const SearchLimits& limits_;       // the caller's hooks
     Portfolio<Mask> portfolio_;        // the searches that answer the questions
     std::vector<uint32_t> known_;      // S: a completion of the root, per slot
     std::vector<size_t> takenStart_;   // first text of each class in taken_ and users_

@@ -14,6 +14,10 @@ namespace {
 // has its supports read text by text.
 const uint64_t FewTexts = 8;
 
+// Bitset words of all slots together below which every slot has its own
+// bitset from the start (4 MiB).
+const size_t OwnBitsetWords = size_t(1) << 19;
+
 int popcount(uint64_t x) { return __builtin_popcountll(x); }
 size_t lowestBit(uint64_t x) { return size_t(__builtin_ctzll(x)); }
 constexpr uint64_t None64 = ~uint64_t(0);
@@ -21,7 +25,8 @@ constexpr uint64_t None64 = ~uint64_t(0);
 }  // namespace
 
 template <class Mask>
-LetterState<Mask>::LetterState(const LetterModel& model) : m_(model), slotCount_(model.slotCount()) {
+LetterState<Mask>::LetterState(const LetterModel& model, bool explains)
+    : m_(model), slotCount_(model.slotCount()), explains_(explains) {
     const size_t slots = slotCount_, classes = m_.classes.size(), cells = m_.cellCount();
     remStart_.assign(classes + 1, 0);
     for (size_t c = 0; c < classes; ++c) remStart_[c + 1] = remStart_[c] + m_.classes[c].textCount();
@@ -96,6 +101,13 @@ LetterState<Mask>::LetterState(const LetterModel& model) : m_(model), slotCount_
         queue_.push_back(k);
         queued_[k] = 1;
     }
+    // Where every slot's bitset fits in a small budget, each slot gets its
+    // own from the start: a slot that gets one only when touched copies its
+    // class's anew in every branch that touches it.
+    size_t words = 0;
+    for (uint32_t k = 0; k < slots; ++k) words += classOfSlot(k).blocks;
+    if (words <= OwnBitsetWords)
+        for (uint32_t k = 0; k < slots; ++k) touch(k);
     trail_.clear();
     changed_.clear();
 }
@@ -147,14 +159,23 @@ void LetterState<Mask>::backtrackTo(size_t target) {
     const uint64_t* sizes = size_.data();
     const uint64_t* values = value_.data();
     const uint64_t* touches = touched_.data();
+    const uint64_t* masks = mask_.data();
+    const uint64_t* masksEnd = masks + mask_.size();
     while (trail_.size() > mark) {
         uint64_t* place = trail_.back().first;
         *place = trail_.back().second;
         trail_.pop_back();
-        // The slot choice keeps an order over live counts and holds.
-        if (place >= sizes && place < sizes + slotCount_) changed_.push_back(uint32_t(place - sizes));
-        else if (place >= values && place < values + slotCount_) changed_.push_back(uint32_t(place - values));
-        else if (place >= touches && place < touches + slotCount_) changed_.push_back(uint32_t(place - touches));
+        // The slot choice keeps an order over live counts, holds and open cells.
+        if (place >= sizes && place < sizes + slotCount_) {
+            changed_.push_back(uint32_t(place - sizes));
+        } else if (place >= values && place < values + slotCount_) {
+            changed_.push_back(uint32_t(place - values));
+        } else if (place >= touches && place < touches + slotCount_) {
+            changed_.push_back(uint32_t(place - touches));
+        } else if (place >= masks && place < masksEnd) {
+            const uint32_t cell = uint32_t(size_t(place - masks) / Mask::Words);
+            for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back) changed_.push_back(back->other);
+        }
     }
     events_.resize(levelEvents_[target]);
     watchHead_ = std::min(watchHead_, events_.size());
@@ -200,7 +221,7 @@ void LetterState<Mask>::touch(uint32_t slot) {
     const size_t from = slotCount_ + m_.classOf[slot];
     // Above the root, the slot had its class's texts at the root.
     if (levelTrail_.empty()) rootEpochOf_[slot] = 0;
-    else saveRoot(slot, rootOf(from));
+    else if (explains_) saveRoot(slot, rootOf(from));
     std::memcpy(dom_[slot].bits, dom_[from].bits, blocks * sizeof(uint64_t));
     std::memcpy(dom_[slot].occ, dom_[from].occ, occ * sizeof(uint64_t));
     std::fill(dom_[slot].stamp, dom_[slot].stamp + blocks, 0);
@@ -342,6 +363,23 @@ Conflict LetterState<Mask>::decideLetter(uint32_t cell, uint32_t letter) {
 }
 
 template <class Mask>
+Conflict LetterState<Mask>::exclude(uint32_t slot, uint32_t t) {
+    touch(slot);
+    const uint64_t block = dom_[slot].bits[t / 64];
+    const uint64_t bit = uint64_t(1) << (t % 64);
+    if (!(block & bit)) return {};
+    Event<Mask> e{EventKind::Remove, Why::Decision, uint32_t(level()), slot, t, 0, int64_t(lastRemove_[slot]), Mask()};
+    set(lastRemove_[slot], pushEvent(e));
+    return shrunk(slot, narrow(slot, t / 64, block & ~bit));
+}
+
+template <class Mask>
+Conflict LetterState<Mask>::excludeLetter(uint32_t cell, uint32_t letter) {
+    if (!letters(cell).has(letter)) return {};
+    return takeLetters(cell, Mask::single(letter), Why::Decision, 0, 0, -1);
+}
+
+template <class Mask>
 Conflict LetterState<Mask>::confine(uint32_t slot, const uint64_t* keep) {
     touch(slot);
     const size_t blocks = classOfSlot(slot).blocks;
@@ -388,10 +426,16 @@ Conflict LetterState<Mask>::takeLetters(uint32_t cell, const Mask& gone, Why why
                   before & gone};
     set(lastNarrow_[cell], pushEvent(e));
     setMask(cell, after);
+    // The slot order weighs a slot by its open cells.
+    if (after.isSingle() && !before.isSingle())
+        for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back) changed_.push_back(back->other);
     for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back) {
         if (int64_t(back->other) == except) continue;
-        const Conflict r = dropLetters(back->other, back->feature, gone, after);
-        if (r) return r;
+        Conflict r = dropLetters(back->other, back->feature, gone, after);
+        if (r) {
+            if (r.kind == Conflict::EmptySlot) r.cell = cell;
+            return r;
+        }
     }
     return {};
 }
@@ -477,7 +521,7 @@ Conflict LetterState<Mask>::revise(uint32_t slot) {
             });
         }
         if (supported == before) continue;
-        if (supported.empty()) return {Conflict::EmptySlot, slot, 0};
+        if (supported.empty()) return {Conflict::EmptySlot, slot, 0, tie.other};
         const Conflict r = takeLetters(tie.other, before.without(supported), Why::Support, slot, uint32_t(i), slot);
         if (r) return r;
     }

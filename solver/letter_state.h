@@ -78,13 +78,18 @@ struct Conflict {
     Kind kind = None;
     uint32_t a = 0;  // EmptySlot: the slot; FalseClause: the nogood; TooFewEntries: the class
     uint32_t b = 0;  // TooFewEntries: the text
+    uint32_t cell = NoCell;  // EmptySlot: the cell whose letters left the slot no text, when one did
+    static constexpr uint32_t NoCell = 0xffffffffu;
     explicit operator bool() const { return kind != None; }
 };
 
 template <class Mask>
 class LetterState {
 public:
-    explicit LetterState(const LetterModel& model);
+    // explains: whether conflict analysis will ask for explanations, which
+    // need each bitset as the root had it; a search that backtracks
+    // chronologically needs none.
+    explicit LetterState(const LetterModel& model, bool explains = true);
     LetterState(const LetterState&) = delete;
     LetterState& operator=(const LetterState&) = delete;
 
@@ -104,6 +109,11 @@ public:
     Conflict decide(uint32_t slot, uint32_t t);
     // The cell shows the letter, as a decision.  Pre: the letter is live there.
     Conflict decideLetter(uint32_t cell, uint32_t letter);
+    // The opposites of the two decisions, for a search that backtracks
+    // chronologically: the slot does not hold t; the cell does not show the
+    // letter.  Pre: the slot is open / the cell has another live letter.
+    Conflict exclude(uint32_t slot, uint32_t t);
+    Conflict excludeLetter(uint32_t cell, uint32_t letter);
     // Confines the slot to the texts of keep (a bitset over its class), as
     // a decision: a question's group.  Pre: no confinement holds.
     Conflict confine(uint32_t slot, const uint64_t* keep);
@@ -168,8 +178,9 @@ public:
     NogoodStore<Mask>& nogoods() { return store_; }
     const NogoodStore<Mask>& nogoods() const { return store_; }
 
-    // Slots whose live count, hold or touch may have changed since the
-    // list was last emptied: the slot choice keeps its order from them.
+    // Slots whose live count, hold, touch or open cells may have changed
+    // since the list was last emptied: the slot choice keeps its order from
+    // them.
     std::vector<uint32_t>& changedSlots() { return changed_; }
 
 private:
@@ -201,6 +212,7 @@ private:
     // Keeps domain d's bitset as the root has it before it changes above
     // the root for the first time since the root last grew.
     void keepRoot(size_t d) {
+        if (!explains_) return;
         if (levelTrail_.empty()) rootEpochOf_[d] = 0;  // at the root, the bitset is the root's
         else if (rootEpochOf_[d] != rootEpoch_) saveRoot(d, dom_[d].bits);
     }
@@ -284,5 +296,6 @@ private:
     std::vector<uint64_t> keep_;            // the texts it allows
     NogoodStore<Mask> store_;               // the learned nogoods and their watches
     bool emptyAtStart_ = false;             // some slot had no text at all: nothing is consistent
+    const bool explains_;                   // root copies of bitsets are kept for explanations
     uint32_t emptySlot_ = 0;                // that slot
 };

@@ -9,9 +9,10 @@ namespace {
 // Conflicts the lead spends on a question alone before the helpers join.
 const uint64_t SoloBudget = 300;
 
-// The helpers' ways of going about a question: restart schedules, ageing
-// of dead ends, saved phases, each with a seed of its own for the order's
-// near ties.
+// The helpers' ways of going about a question: the first learns from its
+// dead ends, the others take them back as the lead does; restart
+// schedules, ageing of dead ends, saved phases, each with a seed of its own
+// for the order's near ties.
 SearchConfig helperConfig(size_t index) {
     static const uint64_t units[] = {64, 512, 128, 1024, 256, 2048};
     static const double growths[] = {1.05, 1.0, 1.02, 1.1};
@@ -20,6 +21,7 @@ SearchConfig helperConfig(size_t index) {
     c.restartUnit = units[index % (sizeof units / sizeof units[0])];
     c.weightGrowth = growths[(index / 2) % (sizeof growths / sizeof growths[0])];
     c.phases = index % 3 != 2;
+    c.learning = index == 1;
     return c;
 }
 
@@ -31,7 +33,7 @@ Portfolio<Mask>::Portfolio(const LetterModel& model, SearchStats& stats, const S
     shared_.exchange = threads_ > 1 ? &exchange_ : nullptr;
     workers_.emplace_back(new Worker());
     Worker& lead = *workers_[0];
-    lead.state.reset(new LetterState<Mask>(model));
+    lead.state.reset(new LetterState<Mask>(model, false));
     lead.search.reset(new CompletionSearch<Mask>(*lead.state, stats, limits, SearchConfig(), &shared_, 0));
 }
 
@@ -128,9 +130,9 @@ template <class Mask>
 Completion Portfolio<Mask>::work(size_t index, const Task& task) {
     Worker& w = *workers_[index];
     if (!w.state) {
-        w.state.reset(new LetterState<Mask>(m_));
-        w.search.reset(new CompletionSearch<Mask>(*w.state, w.stats, limits_, helperConfig(index), &shared_,
-                                                  uint32_t(index)));
+        const SearchConfig config = helperConfig(index);
+        w.state.reset(new LetterState<Mask>(m_, config.learning));
+        w.search.reset(new CompletionSearch<Mask>(*w.state, w.stats, limits_, config, &shared_, uint32_t(index)));
     }
     if (task.kind == TaskKind::Ask) {
         w.state->backtrackTo(0);

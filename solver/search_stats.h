@@ -34,6 +34,15 @@ struct PlainFact {
 // At least one fact of a nogood holds in every filling.
 using PlainNogood = std::vector<PlainFact>;
 
+// One question of the driver, as it was answered (benchmarks only).
+struct QuestionRecord {
+    int64_t slot = -1;          // the slot being decided, or -1 for the first filling
+    uint64_t candidates = 0;    // the candidates it asks about together
+    const char* answer = "";    // "found", "refuted", "none" or "gave up"
+    uint64_t failures = 0;      // dead ends met while answering it
+    double seconds = 0;         // the time it took
+};
+
 // Bounds on a search, for callers that must not wait (the fuzzer, tests).
 struct SearchLimits {
     uint64_t nodes = 0;  // give up after this many nodes; 0: no bound
@@ -42,6 +51,8 @@ struct SearchLimits {
     // Searches that may race on each question; 0: one per processor the
     // process may run on.
     size_t threads = 0;
+    // Called once a question is answered, for a caller that studies them.
+    void (*onQuestion)(const QuestionRecord&) = nullptr;
     // When set, receives every nogood the search learned (tests only).
     std::vector<PlainNogood>* nogoods = nullptr;
 };

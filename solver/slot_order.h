@@ -1,5 +1,5 @@
 // The open slots of a question ordered by how constrained they are: fewest
-// live texts per unit of weight first, the lower slot on a tie.  A binary
+// live texts per unit of weight first, the lower rank on a tie.  A binary
 // heap with each slot's position, so that a slot whose count or weight
 // changed moves in O(log n), and the search never scans all open slots.
 #pragma once
@@ -13,8 +13,13 @@ public:
     void resize(size_t slots) {
         pos_.assign(slots, -1);
         key_.assign(slots, 0.0);
+        rank_.resize(slots);
+        for (size_t s = 0; s < slots; ++s) rank_[s] = uint32_t(s);
         heap_.clear();
     }
+    // Of equal keys, the lower rank comes first; a slot's rank is its
+    // number until set.
+    void setRank(uint32_t s, uint32_t rank) { rank_[s] = rank; }
     void clear() {
         for (uint32_t s : heap_) pos_[s] = -1;
         heap_.clear();
@@ -51,7 +56,9 @@ public:
     }
 
 private:
-    bool before(uint32_t a, uint32_t b) const { return key_[a] < key_[b] || (key_[a] == key_[b] && a < b); }
+    bool before(uint32_t a, uint32_t b) const {
+        return key_[a] < key_[b] || (key_[a] == key_[b] && rank_[a] < rank_[b]);
+    }
     void up(size_t i) {
         const uint32_t s = heap_[i];
         while (i > 0) {
@@ -83,4 +90,5 @@ private:
     std::vector<uint32_t> heap_;  // the slots, a binary heap on (key, slot)
     std::vector<int64_t> pos_;    // per slot: its place in heap_, or -1
     std::vector<double> key_;     // per slot in the heap: its key
+    std::vector<uint32_t> rank_;  // per slot: what breaks a tie of keys
 };
