@@ -26,6 +26,7 @@ CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& 
     const size_t slots = state.model().slotCount();
     order_.resize(slots);
     active_.assign(slots, 0);
+    refreshed_.assign(slots, 0);
     cellWeight_.assign(state.model().cellCount(), 1.0);
     phase_.assign(slots, -1);
     if (config.seed != 0) {
@@ -86,8 +87,14 @@ double CompletionSearch<Mask>::keyOf(uint32_t slot) const {
 template <class Mask>
 void CompletionSearch<Mask>::refreshOrder() {
     std::vector<uint32_t>& changed = state_.changedSlots();
+    // A slot is listed once for each change: its key is worked out once.
+    if (++refreshStamp_ == 0) {
+        std::fill(refreshed_.begin(), refreshed_.end(), 0);
+        refreshStamp_ = 1;
+    }
     for (uint32_t s : changed) {
-        if (!active_[s]) continue;
+        if (!active_[s] || refreshed_[s] == refreshStamp_) continue;
+        refreshed_[s] = refreshStamp_;
         matching_.changed(s);
         if (state_.decided(s)) order_.remove(s);
         else order_.update(s, keyOf(s));

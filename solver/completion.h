@@ -175,6 +175,8 @@ private:
     EntryMatching<Mask> matching_;   // distinct entries for the active open slots
     std::vector<char> active_;       // per slot: in question
     std::vector<uint32_t> activeList_;  // the slots in question
+    std::vector<uint32_t> refreshed_;  // per slot: refreshStamp_ when its key was last worked out
+    uint32_t refreshStamp_ = 0;      // the current refreshOrder
     std::vector<double> cellWeight_;  // per cell: 1 + the dead ends at its crossing, aged by weightGrowth
     double weightStep_ = 1.0;        // what the next dead end adds
     std::vector<int64_t> phase_;     // per slot: the text it held last, or -1

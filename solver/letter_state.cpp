@@ -14,6 +14,9 @@ namespace {
 // has its supports read text by text.
 const uint64_t FewTexts = 8;
 
+// Queued slots looked at for the one with the fewest live texts.
+const size_t ReviseWindow = 32;
+
 // Bitset words of all slots together below which every slot has its own
 // bitset from the start (4 MiB).
 const size_t OwnBitsetWords = size_t(1) << 19;
@@ -173,8 +176,14 @@ void LetterState<Mask>::backtrackTo(size_t target) {
         } else if (place >= touches && place < touches + slotCount_) {
             changed_.push_back(uint32_t(place - touches));
         } else if (place >= masks && place < masksEnd) {
-            const uint32_t cell = uint32_t(size_t(place - masks) / Mask::Words);
-            for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back) changed_.push_back(back->other);
+            // A cell that opens again: with one word to a mask, only when
+            // the restored mask holds more than one letter.
+            const uint64_t value = *place;
+            if (Mask::Words > 1 || (value & (value - 1)) != 0) {
+                const uint32_t cell = uint32_t(size_t(place - masks) / Mask::Words);
+                for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back)
+                    changed_.push_back(back->other);
+            }
         }
     }
     events_.resize(levelEvents_[target]);
@@ -597,6 +606,14 @@ Conflict LetterState<Mask>::propagate() {
             continue;
         }
         if (head == queue_.size()) break;
+        // The slot with the fewest live texts among the next few goes
+        // first: it is the cheapest to revise and the likeliest to show a
+        // dead end, after which the rest need no revision.
+        size_t best = head;
+        const size_t window = std::min(queue_.size(), head + ReviseWindow);
+        for (size_t i = head + 1; i < window; ++i)
+            if (size_[domainOf(queue_[i])] < size_[domainOf(queue_[best])]) best = i;
+        std::swap(queue_[head], queue_[best]);
         const uint32_t k = queue_[head++];
         queued_[k] = 0;
         r = revise(k);

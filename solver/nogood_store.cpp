@@ -20,6 +20,7 @@ void NogoodStore<Mask>::init(size_t cells, size_t slots, size_t alphabet) {
     alphabet_ = alphabet;
     cellWatch_.clear();
     cellWatch_.resize(cells);
+    watched_.assign(cells, Mask());
     slotWatch_.assign(slots, {});
 }
 
@@ -129,9 +130,10 @@ bool NogoodStore<Mask>::update(LetterState<Mask>& state, uint32_t id, Watch& w, 
 
 template <class Mask>
 Conflict NogoodStore<Mask>::onNarrow(LetterState<Mask>& state, uint32_t cell, const Mask& lost) {
-    if (!cellWatch_[cell]) return {};
+    const Mask waited = lost & watched_[cell];
+    if (waited.empty()) return {};
     Conflict r;
-    lost.forEach([&](size_t letter) {
+    waited.forEach([&](size_t letter) {
         std::vector<Watch>& list = cellWatch_[cell][letter];
         size_t j = 0;
         const Mask live = state.letters(cell);
@@ -151,6 +153,7 @@ Conflict NogoodStore<Mask>::onNarrow(LetterState<Mask>& state, uint32_t cell, co
             list[j++] = w;
         }
         list.resize(j);
+        if (j == 0) watched_[cell].clear(letter);
     });
     return r;
 }

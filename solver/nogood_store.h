@@ -123,6 +123,7 @@ private:
     // The watch list of a cell's letter; made the first time it is needed.
     std::vector<Watch>& letterList(uint32_t cell, uint32_t letter) {
         if (!cellWatch_[cell]) cellWatch_[cell].reset(new std::vector<Watch>[alphabet_]);
+        watched_[cell].set(letter);
         return cellWatch_[cell][letter];
     }
 
@@ -130,6 +131,9 @@ private:
     // Per cell, once watched: a watch list per letter.  The lists stay where
     // they are while others are made, so a visit may add to another list.
     std::vector<std::unique_ptr<std::vector<Watch>[]>> cellWatch_;
+    // Per cell: the letters whose watch lists may be nonempty, so that a
+    // loss of letters nothing waits on costs one test.
+    std::vector<Mask> watched_;
     std::vector<std::vector<Watch>> slotWatch_;  // per slot: nogoods watching a literal on it
     size_t live_ = 0;                              // nogoods not deleted
     size_t liveLiterals_ = 0;                      // their literals

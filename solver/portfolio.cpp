@@ -136,7 +136,7 @@ Completion Portfolio<Mask>::work(size_t index, const Task& task) {
     }
     if (task.kind == TaskKind::Ask) {
         w.state->backtrackTo(0);
-        w.state->nogoods().dropGroupNogoods();
+        if (!task.keepGroupNogoods) w.state->nogoods().dropGroupNogoods();
         if (replay(w)) return Completion::None;  // cannot happen: S completes the root
         w.search->setActive(*task.slots);
         if (task.known != nullptr)
@@ -217,6 +217,10 @@ Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::
     assumptions_ = &assumptions;
     logRootLetters();
     Worker& lead = *workers_[0];
+    // A question about fewer texts of the group just asked (after a
+    // completion gave the slot a later one) keeps what was learned under it.
+    const bool keep = sameGroupOrFewer(assumptions);
+    if (!keep) lead.state->nogoods().dropGroupNogoods();
     lead.search->setActive(active);
     if (known != nullptr)
         for (const uint32_t s : active) lead.search->preferText(s, (*known)[s]);
@@ -231,7 +235,27 @@ Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::
     task.slots = &active;
     task.assumptions = &assumptions;
     task.known = known;
+    task.keepGroupNogoods = keep;
     return race(task);
+}
+
+template <class Mask>
+bool Portfolio<Mask>::sameGroupOrFewer(const std::vector<Assumption>& assumptions) {
+    const Assumption* group = nullptr;
+    for (const Assumption& a : assumptions)
+        if (a.kind == Assumption::Group) group = &a;
+    bool within = false;
+    if (group != nullptr && int64_t(group->var) == groupSlot_) {
+        within = true;
+        for (size_t b = 0; b < group_.size() && within; ++b) within = (group->group[b] & ~group_[b]) == 0;
+    }
+    if (group == nullptr) {
+        groupSlot_ = -1;
+    } else {
+        groupSlot_ = int64_t(group->var);
+        group_.assign(group->group, group->group + m_.classes[m_.classOf[group->var]].blocks);
+    }
+    return within;
 }
 
 template <class Mask>

@@ -54,12 +54,8 @@ public:
     const LetterState<Mask>& answer() const { return *workers_[size_t(winner_)]->state; }
     // After a Refuted: the first assumption that could not hold.
     size_t refutedAt() const { return workers_[size_t(winner_)]->search->refutedAt(); }
-    // Brings the lead back to the root, without the nogoods that rested on
-    // the question's group.
-    void endQuestion() {
-        workers_[0]->state->backtrackTo(0);
-        workers_[0]->state->nogoods().dropGroupNogoods();
-    }
+    // Brings the lead back to the root.
+    void endQuestion() { workers_[0]->state->backtrackTo(0); }
     // Adds the helpers' work to the caller's counts.
     void addHelpersWork(SearchStats& stats) const;
     // Keeps every nogood the lead learns (tests only).
@@ -90,9 +86,14 @@ private:
         const std::vector<uint32_t>* slots = nullptr;           // Ask: the question's; Extend: the ones added
         const std::vector<Assumption>* assumptions = nullptr;  // the question's assumptions
         const std::vector<uint32_t>* known = nullptr;          // S's texts, tried first, or null
+        bool keepGroupNogoods = false;  // Ask: the nogoods over the last group hold for this one
     };
 
     Conflict apply(Worker& w, const RootChange& change);
+    // Whether the nogoods that rest on the last question's group hold for
+    // a question with these assumptions: its group confines the same slot
+    // to fewer of the same texts.  Remembers this question's group.
+    bool sameGroupOrFewer(const std::vector<Assumption>& assumptions);
     // Logs the cells the lead's root has narrowed since the last call, once
     // the helpers run.
     void logRootLetters();
@@ -115,6 +116,8 @@ private:
     std::vector<uint8_t> inLog_;           // per cell: scratch of logRootLetters
     const std::vector<Assumption>* assumptions_ = nullptr;  // the question's, for extend
     bool helpersOn_ = false;               // the helpers take part in every race
+    int64_t groupSlot_ = -1;               // the slot the last question's group confined, or -1
+    std::vector<uint64_t> group_;          // that group's texts
 
     std::mutex mutex_;                     // guards what follows
     std::condition_variable wake_;         // a new task for the helpers
