@@ -76,9 +76,9 @@ def progress(run, done, total):
 
 def baselines(builds, vocabularies, out, pool):
     """{(build label, vocabulary path): (seconds, peak KiB)} of no-slot runs."""
-    def measure(build, vocabulary):
+    def measure(build, vocabulary, index):
         def work(cpus):
-            folder = out / 'no-slots' / build.label / vocabulary.path.stem
+            folder = out / 'no-slots' / build.label / f'{index}-{vocabulary.path.parent.name}-{vocabulary.path.stem}'
             if folder.exists():
                 shutil.rmtree(folder)
             folder.mkdir(parents=True)
@@ -92,7 +92,7 @@ def baselines(builds, vocabularies, out, pool):
         return work
 
     keys = [(b, v) for b in builds for v in vocabularies]
-    found = pool.run([(1, measure(b, v)) for b, v in keys])
+    found = pool.run([(1, measure(b, v, i)) for i, (b, v) in enumerate(keys)])
     return {(b.label, str(v.path)): f for (b, v), f in zip(keys, found)}
 
 

@@ -144,13 +144,17 @@ class Scorer:
             notes.append(f'{complete - len(keys)} of {complete} inputs not run')
 
         peers = self.peer_names(target)
-        if target.get('where'):
-            keys, missing = self.where(target, keys, peers, cores)
+        if peers:
+            present = [p for p in peers if any(self.find(p, k, cores) for k in keys)]
+            missing = [p for p in peers if p not in present]
+            if not present:
+                return (name, 'not run', f'needs {", ".join(missing)}')
             if missing:
-                if len(missing) == len(peers):
-                    return (name, 'not run', f'needs {", ".join(missing)}')
                 partly = True
                 notes.append(f'{", ".join(missing)} not run')
+            peers = present
+        if target.get('where'):
+            keys = self.where(target, keys, peers, cores)
             if not keys:
                 return (name, 'partly run' if partly else 'pass', '; '.join(notes + ['no input qualifies']))
 
@@ -166,7 +170,7 @@ class Scorer:
                 'grid': lambda key: self.find(
                     'ours', (key[0], target['against_grid'].format(suite=key[0]), key[2]), cores),
             }[against]
-            rows = [self.compare(target, keys, cores, ref, against)]
+            rows = [self.compare(target, keys, cores, ref, None)]
         verdicts = [v for v, _ in rows]
         detail = '; '.join(d for _, d in rows if d)
         if 'FAIL' in verdicts:
@@ -182,20 +186,17 @@ class Scorer:
         return (name, verdict, '; '.join([detail] + notes) if detail else '; '.join(notes))
 
     def where(self, target, keys, peers, cores):
-        """The keys the peers settle (any or all of them), and the peers
-        that did not run at all."""
-        present = [p for p in peers if any(self.find(p, k, cores) for k in keys)]
-        missing = [p for p in peers if p not in present]
+        """The keys that the peers settle (any or all of them; all: ours too)."""
         kept = []
         for key in keys:
-            settled = [bool((r := self.find(p, key, cores)) and r.settled) for p in present]
+            settled = [bool((r := self.find(p, key, cores)) and r.settled) for p in peers]
             if target['where'] == 'settled-by-any' and any(settled):
                 kept.append(key)
-            if target['where'] == 'settled-by-all' and settled and all(settled):
+            if target['where'] == 'settled-by-all' and all(settled):
                 ours = self.find('ours', key, cores)
                 if ours is not None and ours.settled:
                     kept.append(key)
-        return kept, missing
+        return kept
 
     def compare(self, target, keys, cores, reference, what):
         """(verdict, detail) of ours against reference(key) (None: the
@@ -215,7 +216,7 @@ class Scorer:
                 lacking.append(key)
             else:
                 pairs.append((key, ours, mine, theirs))
-        title = f'{what}: ' if what and what != 'cores' else ''
+        title = f'{what}: ' if what else ''
         if not pairs:
             return ('not run', f'{title}no reference run' if reference else '')
         u = unit(target)
