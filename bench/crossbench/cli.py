@@ -101,11 +101,16 @@ def counts(text):
     return values
 
 
-def peers_asked(args, out):
+def peer_names(args):
     names = [p for p in (args.peers or '').split(',') if p]
     for name in names:
         if name not in PEERS:
             raise Missing(f'no peer {name}: choose from {", ".join(PEERS)} (and --vs for a build of ours)')
+    return names
+
+
+def peers_asked(args, out):
+    names = peer_names(args)
     made = []
     for name in names:
         made.append(Qxw(out / 'data') if name == 'qxw' else Gecode(args.peer_files, out))
@@ -137,10 +142,11 @@ def main(argv=None):
     lists_used = {n for lists in chosen.values() for n in lists}
     dictionaries = dictionaries_for(lists_used | ({'american'} if {'squares', 'planted'} & chosen.keys() else set()))
     require_basics(dictionaries)
-    ours = builds.under_test(REPO, args.build_dir)
-    out = ours.folder / 'bench-out'
-    earlier = [builds.earlier(REPO, which, ours.folder) for which in args.vs]
+    work = args.build_dir.resolve() if args.build_dir else REPO / 'build-bench'
+    out = work / 'bench-out'
     peers = peers_asked(args, out)
+    ours = builds.under_test(REPO, args.build_dir)
+    earlier = [builds.earlier(REPO, which, work) for which in args.vs]
     wordlists = WordLists(out / 'data')
 
     cases = session.prepare(out, chosen, wanted, wordlists)
