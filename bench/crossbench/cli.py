@@ -69,7 +69,7 @@ def parse_args(argv):
 
 
 def selection(args):
-    """{suite: lists} to run."""
+    """({suite: lists} to run, the suites whose slowest also run on more cores)."""
     if args.quick:
         chosen = {s: list(lists) for s, lists in QUICK_SUITES.items()}
     elif args.suites:
@@ -80,6 +80,15 @@ def selection(args):
             chosen[name] = list(SUITES[name].lists)
     else:
         chosen = {name: list(s.lists) for name, s in SUITES.items()}
+    # A core-count suite stands for its base suite, whose slowest grids also
+    # run on more cores.
+    more = set()
+    for name in list(chosen):
+        base = SUITES[name].more_cores_of
+        if base:
+            lists = chosen.pop(name)
+            chosen[base] = list(dict.fromkeys(chosen.get(base, []) + lists))
+            more.add(base)
     if args.lists:
         keep = args.lists.split(',')
         for name in keep:
@@ -88,7 +97,7 @@ def selection(args):
         # A real-grid suite runs any real list asked for; generated inputs their own.
         chosen = {s: ([n for n in keep if n != 'generated'] if SUITES[s].real
                       else [n for n in lists if n in keep]) for s, lists in chosen.items()}
-    return {s: lists for s, lists in chosen.items() if lists}
+    return {s: lists for s, lists in chosen.items() if lists}, more
 
 
 def counts(text):
@@ -129,7 +138,7 @@ def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
     defaults, target_list = targets.load()
     cap = args.cap or defaults.get('cap', 60.0)
-    chosen = selection(args)
+    chosen, more_cores = selection(args)
     if not chosen:
         raise Missing('no suite or list left to run')
     patterns = args.grids.split(',') if args.grids else (QUICK_GRIDS if args.quick else ['*'])
@@ -153,7 +162,7 @@ def main(argv=None):
     if not cases:
         raise Missing('no grid matches the selection')
     start = time.monotonic()
-    runner = session.Session(out, [ours] + earlier, peers, cpus, cap, args.cores, core_counts,
+    runner = session.Session(out, [ours] + earlier, peers, cpus, cap, args.cores, core_counts, more_cores,
                              counters=not args.no_counters, plain=not args.no_plain and not args.quick,
                              how_far=True if args.how_far else False if args.no_how_far or args.quick else None)
     runs = runner.run(cases)

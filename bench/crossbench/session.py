@@ -97,7 +97,7 @@ def baselines(builds, vocabularies, out, pool):
 
 
 class Session:
-    def __init__(self, out, builds, peers, cpus, cap, cores, core_counts, counters, plain, how_far):
+    def __init__(self, out, builds, peers, cpus, cap, cores, core_counts, more_cores, counters, plain, how_far):
         self.out = out
         self.builds = builds          # ours first, then earlier builds of ours
         self.peers = peers
@@ -106,6 +106,7 @@ class Session:
         self.cap = cap
         self.cores = cores            # processors per run outside the threads suite
         self.core_counts = core_counts
+        self.more_cores = more_cores  # the suites whose slowest also run on more cores
         self.counters = counters
         self.plain = plain
         self.how_far = how_far        # None: as each suite says
@@ -126,14 +127,12 @@ class Session:
         cases = sorted(cases, key=lambda c: -len(c.grid.slots))
         tasks = []
         for case in cases:
-            threads = case.suite.more_cores
-            cores = 1 if threads else self.cores
+            cores = 1 if case.suite.name in self.more_cores else self.cores
             for build in self.builds:
                 tasks.append(self._program_task(build, case, cores))
-            if not threads:
-                for peer in self.peers:
-                    if peer.accepts(case):
-                        tasks.append((cores, lambda cpus, p=peer, c=case: p.run(c, cpus, self.cap)))
+            for peer in self.peers:
+                if peer.accepts(case):
+                    tasks.append((cores, lambda cpus, p=peer, c=case: p.run(c, cpus, self.cap)))
             if self.plain and case.suite.plain and len(case.grid.slots) <= PLAIN_MAX_SLOTS:
                 tasks.append((1, lambda cpus, c=case: run_plain(self.builds[0], c, cpus, PLAIN_CAP)))
         runs = self.pool.run(tasks, progress)
@@ -150,11 +149,11 @@ class Session:
         return runs
 
     def _more_cores(self, cases, runs):
-        """The suites of core counts: their slowest grids per list on one
-        core (by ours) again on every larger core count the pool can give."""
+        """The slowest grids per list on one core (by ours) of the suites
+        that ask for it, again on every larger core count the pool can give."""
         counts = [c for c in self.core_counts if 1 < c <= len(self.cpus)]
         chosen = []
-        by_key = {c.key: c for c in cases if c.suite.more_cores}
+        by_key = {c.key: c for c in cases if c.suite.name in self.more_cores}
         for suite, list_name in sorted({(c.suite.name, c.list_name) for c in by_key.values()}):
             ones = [r for r in runs if r.kind == 'ours' and r.suite == suite and r.list == list_name]
             ones.sort(key=lambda r: -slowness(r))

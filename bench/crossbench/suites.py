@@ -2,9 +2,10 @@
 
 Real grids come from bench/grids (bench/grids/README.md says where each
 folder comes from); generated inputs from bench/make_inputs.py, written
-under the output folder.  Peers run only the real grids.  The threads
-suite runs the standard grids on one core, then the slowest of them on
-each larger core count; fresh-threads does the same with the fresh ones.
+under the output folder.  Peers run only the real grids.  A core-count
+suite (threads, fresh-threads) stands for another suite whose slowest
+grids on one core run again on each larger core count: its runs are that
+suite's, on more cores.
 """
 
 from pathlib import Path
@@ -18,7 +19,7 @@ GRIDS = BENCH / 'grids'
 
 
 class Suite:
-    def __init__(self, name, title, lists, source, plain=True, how_far=False, more_cores=False):
+    def __init__(self, name, title, lists, source, plain=True, how_far=False, more_cores_of=None):
         self.name = name
         self.title = title
         self.lists = lists            # the word lists it runs with
@@ -26,7 +27,7 @@ class Suite:
         self.plain = plain            # run the plain search too, to compare outputs
         self.how_far = how_far        # tell how far a search stopped at the cap got
         self.real = isinstance(source, Files)  # real grids, which the peers can run
-        self.more_cores = more_cores  # the slowest on one core run again on more
+        self.more_cores_of = more_cores_of  # a core-count suite: the suite whose slowest it runs on more
 
     def grids(self, out, wanted=lambda name: True):
         return self.source.grids(out, wanted)
@@ -87,10 +88,10 @@ SUITES = {s.name: s for s in [
           Generated('crossed')),
     Suite('ladder', 'A ladder N wide and 2 high of crossing 2-cell slots, no dead end', ['generated'],
           Generated('ladder')),
-    Suite('threads', 'Core counts: the standard grids on one core, the slowest on more', WHOLE_AND_CUT,
-          Files(GRIDS / 'standard'), plain=False, more_cores=True),
-    Suite('fresh-threads', 'Core counts: the fresh templates on one core, the slowest on more',
-          ['american', 'large'], Files(GRIDS / 'fresh'), plain=False, more_cores=True),
+    Suite('threads', 'Core counts: the standard grids, the slowest on one core again on more',
+          WHOLE_AND_CUT, Files(GRIDS / 'standard'), more_cores_of='standard'),
+    Suite('fresh-threads', 'Core counts: the fresh templates, the slowest on one core again on more',
+          ['american', 'large'], Files(GRIDS / 'fresh'), more_cores_of='fresh'),
 ]}
 
 # --quick: hard grids for a turn of work on the search, whole and cut list.
