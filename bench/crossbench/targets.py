@@ -129,7 +129,7 @@ class Scorer:
     def score(self, target):
         name = target['name']
         cores = self.cores_of(target)
-        if cores is None:
+        if cores is None or (target.get('against') == 'cores' and cores == target.get('against_cores', 1)):
             return (name, 'not run', '')
         keys, complete = self.keys(target, cores)
         if target.get('select') == 'slowest':

@@ -112,6 +112,10 @@ class Against(unittest.TestCase):
         verdict, detail = score(runs, limit=0.4, **target)
         self.assertEqual(verdict, 'FAIL')
         self.assertIn('b (american) 4 s against 8 s', detail)
+        # "all" is the most cores that ran; with one core only, nothing to compare.
+        target['cores'] = 'all'
+        self.assertEqual(score(runs, limit=0.5, **target)[0], 'pass')
+        self.assertEqual(score(runs[:3], limit=0.5, **target)[0], 'not run')
 
     def test_per_size_above_the_no_slot_run_against_the_smallest(self):
         runs = [run('squares-10', 0.03, suite='squares', list_name='generated', size=10, base_seconds=0.01),
