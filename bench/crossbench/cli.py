@@ -172,7 +172,9 @@ def main(argv=None):
     rows = targets.score_all(runs, defaults, target_list, expected)
     lists = sorted({c.vocabulary.path: c.vocabulary for c in cases if c.list_name in ('american', 'large')}.values(),
                    key=lambda v: v.name)
-    head = tables.header([ours] + earlier, peers, cpus, args.cores, cap, wall, lists)
+    larger = runner.larger_counts()
+    skipped = [c for c in core_counts if c > len(cpus)] if more_cores else []
+    head = tables.header([ours] + earlier, peers, cpus, args.cores, cap, wall, lists, larger, skipped)
     text = tables.report(runs, SUITES, head, rows)
     print(text)
     full = not args.quick and not args.suites and not args.grids and not args.lists and cap == defaults.get('cap', 60.0) \

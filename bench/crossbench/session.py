@@ -111,10 +111,11 @@ class Session:
         self.plain = plain
         self.how_far = how_far        # None: as each suite says
 
-    def _program_task(self, build, case, cores):
+    def _program_task(self, build, case, cores, counters=True):
         kind = 'ours' if build is self.builds[0] else 'build'
         how_far = case.suite.how_far if self.how_far is None else self.how_far
-        return (cores, lambda cpus: run_program(build, kind, case, cpus, self.cap, how_far, self.counters))
+        counters = counters and self.counters
+        return (cores, lambda cpus: run_program(build, kind, case, cpus, self.cap, how_far, counters))
 
     def run(self, cases):
         vocabularies = {str(c.vocabulary.path): c.vocabulary for c in cases}
@@ -148,18 +149,23 @@ class Session:
         cross_check(runs)
         return runs
 
+    def larger_counts(self):
+        return [c for c in self.core_counts if 1 < c <= len(self.cpus)] if self.more_cores else []
+
     def _more_cores(self, cases, runs):
         """The slowest grids per list on one core (by ours) of the suites
-        that ask for it, again on every larger core count the pool can give."""
-        counts = [c for c in self.core_counts if 1 < c <= len(self.cpus)]
+        that ask for it, ours again on every larger core count the pool can
+        give: time and memory, without the counters, which vary with the
+        race between the searches."""
+        counts = self.larger_counts()
         chosen = []
         by_key = {c.key: c for c in cases if c.suite.name in self.more_cores}
         for suite, list_name in sorted({(c.suite.name, c.list_name) for c in by_key.values()}):
             ones = [r for r in runs if r.kind == 'ours' and r.suite == suite and r.list == list_name]
             ones.sort(key=lambda r: -slowness(r))
             chosen += [by_key[r.key] for r in ones[:THREADS_SLOWEST]]
-        tasks = [self._program_task(build, case, count)
-                 for count in counts for case in chosen for build in self.builds]
+        tasks = [self._program_task(self.builds[0], case, count, counters=False)
+                 for count in counts for case in chosen]
         return self.pool.run(tasks, progress) if tasks else []
 
 

@@ -108,7 +108,7 @@ def cpu_ranges(cpus):
     return ','.join(f'{a}-{b}' if a != b else f'{a}' for a, b in ranges)
 
 
-def header(builds, peers, cpus, cores, cap, wall, lists):
+def header(builds, peers, cpus, cores, cap, wall, lists, counts=(), skipped=()):
     lines = [f'Run of {datetime.datetime.now().astimezone():%Y-%m-%d %H:%M %Z}: ours is {builds[0].origin}.']
     for b in builds[1:]:
         lines.append(f'Earlier build {b.label}: {b.origin}.')
@@ -116,9 +116,13 @@ def header(builds, peers, cpus, cores, cap, wall, lists):
         lines.append('Peers: ' + ', '.join(p.label for p in peers) + '.')
     mode = ('each run pinned to one core of its own, side by side' if cores == 1 else
             f'each run on {cores} cores, one run at a time')
+    more = ''
+    if counts:
+        more = f'the slowest again on {", ".join(map(str, counts))} cores, one run at a time; '
+    if skipped:
+        more += f'not on {", ".join(map(str, skipped))} cores (more than the benchmark had); '
     lines.append(f'Machine: {machine()}; the benchmark had processors {cpu_ranges(cpus)}, {mode}; '
-                 f'runs on more cores (core-count suites) one at a time; cap {cap:g} s; '
-                 f'{wall / 60:.1f} min in all.')
+                 f'{more}cap {cap:g} s; {wall / 60:.1f} min in all.')
     if lists:
         lines.append('Word lists: ' + '; '.join(f'{v.name} {v.size:,} words' for v in lists) + '.')
     return '\n'.join(lines) + '\n'
