@@ -48,15 +48,15 @@ class Scorer:
         self.expected = expected
         self.index = {}
         for run in runs:
-            self.index[(run.program, run.kind, run.key, run.cores)] = run
+            self.index.setdefault((run.key, run.cores), []).append(run)
 
     # ----------------------------------------------------------- lookups
 
     def find(self, program, key, cores):
         """A run of `program` ('ours', 'plain', a build's label or a peer)
         on key at cores processors."""
-        for (name, kind, k, c), run in self.index.items():
-            if k == key and c == cores and (name == program or (program == 'ours' and kind == 'ours')):
+        for run in self.index.get((key, cores), []):
+            if run.program == program or (program == 'ours' and run.kind == 'ours'):
                 return run
         return None
 
