@@ -14,7 +14,6 @@ something the run needs is missing (one line says what).
 
 import argparse
 import fnmatch
-import json
 import os
 import sys
 import time
@@ -167,7 +166,6 @@ def main(argv=None):
                              how_far=True if args.how_far else False if args.no_how_far or args.quick else None)
     runs = runner.run(cases)
     wall = time.monotonic() - start
-    (out / 'results.json').write_text(json.dumps([r.to_json() for r in runs], indent=1))
 
     rows = targets.score_all(runs, defaults, target_list, expected)
     lists = sorted({c.vocabulary.path: c.vocabulary for c in cases if c.list_name in ('american', 'large')}.values(),

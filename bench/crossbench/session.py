@@ -15,6 +15,7 @@ answer that is not the exact first filling is a wrong one); a peer that
 fills a grid we say has no filling, or the other way round, is a mismatch.
 """
 
+import json
 import shutil
 import sys
 from collections import defaultdict
@@ -137,6 +138,7 @@ class Session:
             if self.plain and case.suite.plain and len(case.grid.slots) <= PLAIN_MAX_SLOTS:
                 tasks.append((1, lambda cpus, c=case: run_plain(self.builds[0], c, cpus, PLAIN_CAP)))
         runs = self.pool.run(tasks, progress)
+        self.save(runs)  # a session stopped in its core-count runs keeps these
         runs += self._more_cores(cases, runs)
         by_key = {c.key: c for c in cases}
         labels = {b.label for b in self.builds}
@@ -147,7 +149,11 @@ class Session:
                 if found:
                     run.base_seconds, run.base_rss_kib = found
         cross_check(runs)
+        self.save(runs)
         return runs
+
+    def save(self, runs):
+        (self.out / 'results.json').write_text(json.dumps([r.to_json() for r in runs], indent=1))
 
     def larger_counts(self):
         return [c for c in self.core_counts if 1 < c <= len(self.cpus)] if self.more_cores else []
