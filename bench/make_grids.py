@@ -2,7 +2,8 @@
 """Writes the benchmark's own grids into bench/grids/.
 
 Open squares (4 x 4, 5 x 5, 6 x 6: every row across, every column down) and
-American-style 15 x 15 and 21 x 21 templates: blocks placed in pairs under
+American-style 15 x 15 and 21 x 21 templates ("blocked-", other grids than
+the examples' american-15x15 and american-21x21): blocks placed in pairs under
 180-degree rotation, the white cells connected, every run at least 3 long,
 no run longer than a cap (long runs have almost no words in a dictionary),
 and about 17 % blocks.  A fixed seed makes the output the same on every run;
@@ -16,11 +17,12 @@ number, as a printed crossword numbers them).
 Two more sets go into folders of their own, so that the main benchmark
 does not pick them up by accident:
 
-  fresh/  20 templates made the same way as the 15 x 15 and 21 x 21 above
-          (same block counts and run caps), ten of each size, with seeds
-          used nowhere else: grids nobody has tuned the search on.  Slots
+  fresh/  30 templates made the same way as the 15 x 15 and 21 x 21 above
+          (same block counts and run caps): twenty 15 x 15 from seeds
+          5001-5020 and ten 21 x 21 from seeds 5101-5110, chosen before
+          any measuring: grids nobody has tuned the search on.  Slots
           across-down, as in the standard grids.
-  sizes/  American-style templates 15, 21, 31, 45 and 63 squares wide with
+  sizes/  "annealed-": American-style templates 15, 21, 31, 45 and 63 squares wide with
           every run 3 to 8 long and about 17 % blocks, slots by number.  The
           block-pair method gets stuck on wide grids with short runs, so
           these come from a local search instead (see annealed()).
@@ -241,10 +243,10 @@ def write(folder, name, white, n, orders=('across-down', 'by-number'), suffix=Tr
     print(f'{folder.name}/{name}: {blocks} blocks ({100 * blocks / (n * n):.1f} %)\n{picture}\n')
 
 
-# Seeds of the fresh templates: 15 x 15 from 4001, 21 x 21 from 4101.  The
-# seeds above (1515, 2121) and those of the examples (108, 222) are not
-# among them.
-FRESH = [(15, 38, 11, 4001 + i) for i in range(10)] + [(21, 75, 12, 4101 + i) for i in range(10)]
+# Seeds of the fresh templates: 15 x 15 from 5001, 21 x 21 from 5101.  The
+# block-pair seeds above (1515, 2121) and those of the examples (108, 222)
+# are not among them; the size series anneals, so its seeds make other grids.
+FRESH = [(15, 38, 11, 5001 + i) for i in range(20)] + [(21, 75, 12, 5101 + i) for i in range(10)]
 # Width, blocks (about 17 %; odd counts put a block in the centre), seed.
 SIZES = [(15, 38, 5015), (21, 75, 5021), (31, 163, 5031), (45, 345, 5045), (63, 675, 5063)]
 
@@ -270,15 +272,15 @@ def main():
     for n in (4, 5, 6):
         write(folder, f'open-{n}x{n}', [[True] * n for _ in range(n)], n)
     # 38 of 225 and 75 of 441 cells: 16.9 % and 17.0 % blocks.
-    write(folder, 'american-15x15', american(15, 38, 11, seed=1515), 15)
-    write(folder, 'american-21x21', american(21, 75, 12, seed=2121), 21)
+    write(folder, 'blocked-15x15', american(15, 38, 11, seed=1515), 15)
+    write(folder, 'blocked-21x21', american(21, 75, 12, seed=2121), 21)
     for n, blocks, max_run, seed in FRESH:
         write(folder / 'fresh', f'fresh-{n}x{n}-{seed}', american(n, blocks, max_run, seed), n,
               orders=('across-down',), suffix=False)
     for n, blocks, seed in SIZES:
         white = annealed(n, blocks, 8, seed)
         assert legal(white, n) and max(s[2] for s in runs(white, n)[0]) <= 8
-        write(folder / 'sizes', f'american-{n}x{n}', white, n, orders=('by-number',), suffix=False)
+        write(folder / 'sizes', f'annealed-{n}x{n}', white, n, orders=('by-number',), suffix=False)
 
 
 if __name__ == '__main__':

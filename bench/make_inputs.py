@@ -10,18 +10,25 @@ holding vocabulary.txt and crossword.txt, the same bytes on every run.
              letter blocks (each block's rows, then its columns; seed
              SQUARES_SEED), so that a filling exists.  The squares share no
              cell; only the rule that an entry fills one slot ties them.
+  planted K  the same K squares with only the 8K planted words as
+             vocabulary: as many entries as slots.
   ones N     a row of N one-cell slots (a grid N wide and 1 high, slot i on
              cell i), vocabulary `a b` repeated N times.
   crossed N  the same row with one 2-letter slot on its first two cells,
              listed first; vocabulary in file order `bx cx ... zx`, `ab`,
              `ac`, then N + 10 one-letter words `a b ... z a b ...`.
+  ladder N   a grid N wide and 2 high: across slots `x 0 2 h` for even x
+             and `x 1 2 h` for odd x (x + 1 < N), by x, then a down slot
+             `x 0 2 v` at every column; vocabulary the 16 two-letter words
+             over a-d (aa, ab, ..., dd), the block of 16 repeated
+             2 * slots // 16 + 1 times.  No dead end exists.
 
-Usage: bench/make_inputs.py squares|ones|crossed COUNT FOLDER
+Usage: bench/make_inputs.py squares|planted|ones|crossed|ladder COUNT FOLDER
        bench/make_inputs.py --all FOLDER
            (every size the benchmark runs, in FOLDER/squares-10 and so on)
 
-squares needs Debian's wamerican (/usr/share/dict/american-english) and
-installs it when missing.  Python 3 standard library only.
+squares needs Debian's wamerican (/usr/share/dict/american-english).
+Python 3 standard library only.
 """
 
 import random
@@ -35,8 +42,10 @@ SQUARES_SEED = 4444
 # The sizes the benchmark runs.
 SIZES = {
     'squares': (10, 30, 100, 300, 1000),
+    'planted': (10, 30, 100, 300, 1000),
     'ones': (1000, 2000, 4000, 10000, 100000, 1000000),
     'crossed': (1000, 2000, 4000, 10000, 100000, 1000000),
+    'ladder': (1000, 4000, 40000),
 }
 
 
@@ -53,12 +62,14 @@ def az_words(source):
     return words
 
 
-def squares(count):
+def squares(count, planted_only=False):
     """(vocabulary words, crossword.txt text) of `count` disjoint squares."""
-    if not AMERICAN.exists():
-        from run import apt_install  # bench/run.py, beside this file
-        apt_install(['wamerican'])
-    words = [w for w in az_words(AMERICAN) if len(w) == 4]
+    if planted_only:
+        words = []
+    elif AMERICAN.exists():
+        words = [w for w in az_words(AMERICAN) if len(w) == 4]
+    else:
+        sys.exit(f'squares: {AMERICAN} is missing (Debian package wamerican)')
     rng = random.Random(SQUARES_SEED)
     letters = string.ascii_lowercase.encode()
     for _ in range(count):
@@ -85,7 +96,19 @@ def crossed(count):
     return words, '\n'.join(lines) + '\n'
 
 
-KINDS = {'squares': squares, 'ones': ones, 'crossed': crossed}
+def planted(count):
+    return squares(count, planted_only=True)
+
+
+def ladder(count):
+    across = [f'{x} {x % 2} 2 h' for x in range(count - 1)]
+    down = [f'{x} 0 2 v' for x in range(count)]
+    block = [bytes([a, b]) for a in b'abcd' for b in b'abcd']
+    words = block * (2 * (len(across) + len(down)) // 16 + 1)
+    return words, '\n'.join([f'{count} 2'] + across + down) + '\n'
+
+
+KINDS = {'squares': squares, 'planted': planted, 'ones': ones, 'crossed': crossed, 'ladder': ladder}
 
 
 def write(kind, count, folder):

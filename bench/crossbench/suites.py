@@ -1,0 +1,102 @@
+"""The suites: each a set of inputs and the word lists it runs with.
+
+Real grids come from bench/grids (bench/grids/README.md says where each
+folder comes from); generated inputs from bench/make_inputs.py, written
+under the output folder.  Peers run only the real grids.  A core-count
+suite (threads, fresh-threads) stands for another suite whose slowest
+grids on one core run again on each larger core count: its runs are that
+suite's, on more cores.
+"""
+
+from pathlib import Path
+
+import make_inputs  # bench/make_inputs.py
+
+from .grids import Grid, folder
+
+BENCH = Path(__file__).resolve().parent.parent
+GRIDS = BENCH / 'grids'
+
+
+class Suite:
+    def __init__(self, name, title, lists, source, plain=True, how_far=False, more_cores_of=None):
+        self.name = name
+        self.title = title
+        self.lists = lists            # the word lists it runs with
+        self.source = source          # Files or Generated
+        self.plain = plain            # run the plain search too, to compare outputs
+        self.how_far = how_far        # tell how far a search stopped at the cap got
+        self.real = isinstance(source, Files)  # real grids, which the peers can run
+        self.more_cores_of = more_cores_of  # a core-count suite: the suite whose slowest it runs on more
+
+    def grids(self, out, wanted=lambda name: True):
+        return self.source.grids(out, wanted)
+
+    def names(self):
+        """The grid names of a complete run, without writing anything."""
+        return self.source.names()
+
+
+class Files:
+    def __init__(self, path, pattern='*.txt'):
+        self.path, self.pattern = path, pattern
+
+    def grids(self, out, wanted):
+        return [g for g in folder(self.path, self.pattern) if wanted(g.name)]
+
+    def names(self):
+        return [p.stem for p in sorted(Path(self.path).glob(self.pattern))]
+
+
+class Generated:
+    def __init__(self, kind):
+        self.kind = kind
+
+    def names(self):
+        return [f'{self.kind}-{count}' for count in make_inputs.SIZES[self.kind]]
+
+    def grids(self, out, wanted):
+        result = []
+        for count in make_inputs.SIZES[self.kind]:
+            name = f'{self.kind}-{count}'
+            if wanted(name):
+                where = make_inputs.write(self.kind, count, Path(out) / 'inputs' / name)
+                result.append(Grid(name, where / 'crossword.txt', where / 'vocabulary.txt', size=count))
+        return result
+
+
+WHOLE_AND_CUT = ['american', 'american-cut']
+SUITES = {s.name: s for s in [
+    Suite('standard', 'The 72 standard grids (bench/grids/standard)', WHOLE_AND_CUT,
+          Files(GRIDS / 'standard')),
+    Suite('no-filling', 'Over-constrained grids with no filling (bench/grids/no-filling)', WHOLE_AND_CUT,
+          Files(GRIDS / 'no-filling')),
+    Suite('own', 'Our own grids (bench/grids: open squares, blocked 15 × 15 and 21 × 21, two slot orders)',
+          WHOLE_AND_CUT, Files(GRIDS)),
+    Suite('fresh', 'Fresh templates (bench/grids/fresh: seeds 5001–5020 at 15 × 15, 5101–5110 at 21 × 21)',
+          ['american', 'large'], Files(GRIDS / 'fresh')),
+    Suite('shuffled', 'The ten standard 15 × 15 grids with three shuffles of the american list',
+          ['shuffle-1', 'shuffle-2', 'shuffle-3'], Files(GRIDS / 'standard', '15.*.txt')),
+    Suite('sizes', 'Annealed templates of growing size (bench/grids/sizes, runs of 3 to 8)', ['large'],
+          Files(GRIDS / 'sizes'), how_far=True),
+    Suite('squares', 'K disjoint 4 × 4 squares, the 4-letter words and 8K planted ones', ['generated'],
+          Generated('squares'), how_far=True),
+    Suite('planted', 'K disjoint 4 × 4 squares, only the 8K planted words', ['generated'],
+          Generated('planted'), how_far=True),
+    Suite('ones', 'A row of N one-cell slots', ['generated'], Generated('ones')),
+    Suite('crossed', 'The row of N one-cell slots crossed by a 2-letter slot', ['generated'],
+          Generated('crossed')),
+    Suite('ladder', 'A ladder N wide and 2 high of crossing 2-cell slots, no dead end', ['generated'],
+          Generated('ladder')),
+    Suite('threads', 'Core counts: the standard grids, the slowest on one core again on more',
+          WHOLE_AND_CUT, Files(GRIDS / 'standard'), more_cores_of='standard'),
+    Suite('fresh-threads', 'Core counts: the fresh templates, the slowest on one core again on more',
+          ['american', 'large'], Files(GRIDS / 'fresh'), more_cores_of='fresh'),
+]}
+
+# --quick: hard grids for a turn of work on the search, whole and cut list.
+QUICK_SUITES = {'standard': WHOLE_AND_CUT, 'own': WHOLE_AND_CUT, 'no-filling': WHOLE_AND_CUT}
+QUICK_GRIDS = ['15.06', '15.10', '21.05', '21.10', '23.04', '23.08', 'open-6x6.across-down',
+               'over-11x11-a', 'over-11x11-b', 'over-13x13-a']
+# The suites of core counts: the slowest this many per list on one core get the larger counts.
+THREADS_SLOWEST = 10

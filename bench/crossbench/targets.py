@@ -1,0 +1,265 @@
+"""The generic scorer of the open targets in bench/targets.toml.
+
+A target names the runs it reads (suites, lists, grid patterns, cores),
+the quantity it measures (time or memory above the no-slot run, maybe per
+unit of the input's size), what that is set against (nothing, a peer on
+the same input, ours on fewer cores, the plain search, ours on another
+grid) and the limit, for each input or for the sum.  The comments at the
+head of bench/targets.toml define the fields; this module knows nothing of
+any target in particular.  A score row is (name, verdict, detail), the
+verdict one of pass, FAIL, partly run (some of its inputs or references
+did not run) and not run.
+"""
+
+import fnmatch
+import tomllib
+from pathlib import Path
+
+TARGETS = Path(__file__).resolve().parent.parent / 'targets.toml'
+
+
+def load(path=TARGETS):
+    """(defaults, targets) from the data file."""
+    with open(path, 'rb') as f:
+        data = tomllib.load(f)
+    return data.get('defaults', {}), data.get('target', [])
+
+
+def label(key):
+    suite, grid, list_name = key
+    return f'{grid} ({list_name})'
+
+
+def unit(target):
+    text = 'MiB' if target.get('quantity', 'time') == 'memory' else 's'
+    return text + (' a unit' if target.get('per_size') else '')
+
+
+def number(value):
+    return f'{value:.3g}' if abs(value) < 100 else f'{value:,.0f}'
+
+
+class Scorer:
+    def __init__(self, runs, defaults=None, expected=None):
+        """runs: Run records; expected(suite, list) -> the grid names a
+        complete run of that suite has (None: take what ran)."""
+        self.runs = runs
+        self.defaults = defaults or {}
+        self.expected = expected
+        self.index = {}
+        for run in runs:
+            self.index.setdefault((run.key, run.cores), []).append(run)
+
+    # ----------------------------------------------------------- lookups
+
+    def find(self, program, key, cores):
+        """A run of `program` ('ours', 'plain', a build's label or a peer)
+        on key at cores processors."""
+        for run in self.index.get((key, cores), []):
+            if run.program == program or (program == 'ours' and run.kind == 'ours'):
+                return run
+        return None
+
+    def peer_names(self, target):
+        """The peers a target names, 'build' standing for each earlier
+        build that ran."""
+        names = []
+        for peer in target.get('peers', []):
+            if peer == 'build':
+                names += sorted({r.program for r in self.runs if r.kind == 'build'}) or ['an earlier build']
+            else:
+                names.append(peer[len('build:'):] if peer.startswith('build:') else peer)
+        return names
+
+    # ------------------------------------------------------------ values
+
+    def value(self, run, target):
+        """The run's quantity as the target counts it, or None."""
+        cap = run.cap or self.defaults.get('cap', 60.0)
+        if target.get('quantity', 'time') == 'memory':
+            if run.rss_kib is None or run.base_rss_kib is None:
+                return None
+            value = (run.rss_kib - run.base_rss_kib) / 1024
+        else:
+            value = cap if not run.settled else run.seconds
+            if target.get('above_no_slot') and run.settled and run.base_seconds is not None:
+                value -= run.base_seconds
+            value = max(value, target.get('floor', self.defaults.get('floor', 0.0)))
+        if target.get('per_size'):
+            if not run.size:
+                return None
+            value /= run.size
+        return value
+
+    # --------------------------------------------------------- selection
+
+    def keys(self, target, cores):
+        """The inputs of ours at cores that the target reads, and the
+        number a complete run would have."""
+        patterns = target.get('grids', ['*'])
+        wanted = lambda name: any(fnmatch.fnmatchcase(name, p) for p in patterns)  # noqa: E731
+        found = sorted({r.key for r in self.runs if r.kind == 'ours' and r.cores == cores
+                        and r.suite in target['suites'] and r.list in target['lists'] and wanted(r.grid)})
+        complete = None
+        if self.expected:
+            complete = sum(len([g for g in self.expected(s, n) if wanted(g)])
+                           for s in target['suites'] for n in target['lists'])
+        return found, complete
+
+    def cores_of(self, target):
+        cores = target.get('cores', 1)
+        if cores == 'all':
+            counts = [r.cores for r in self.runs if r.kind == 'ours' and r.suite in target['suites']]
+            return max(counts) if counts else None
+        return cores
+
+    def slowest(self, target, keys):
+        """Per list, the `count` inputs slowest for ours on one core."""
+        chosen = []
+        for list_name in target['lists']:
+            ones = [(self.value(r, {'floor': 0}), r.key) for r in self.runs
+                    if r.kind == 'ours' and r.cores == 1 and r.list == list_name
+                    and r.suite in target['suites'] and r.key in keys]
+            ones.sort(key=lambda pair: -pair[0])
+            chosen += [key for _, key in ones[:target.get('count', 10)]]
+        return sorted(chosen)
+
+    # ----------------------------------------------------------- scoring
+
+    def score(self, target):
+        name = target['name']
+        cores = self.cores_of(target)
+        if cores is None or (target.get('against') == 'cores' and cores == target.get('against_cores', 1)):
+            return (name, 'not run', '')
+        keys, complete = self.keys(target, cores)
+        if target.get('select') == 'slowest':
+            one, _ = self.keys(target, 1)
+            keys = [k for k in self.slowest(target, one) if k in keys]
+            complete = None
+        if not keys:
+            return (name, 'not run', '')
+        partly = complete is not None and len(keys) < complete
+        notes = []
+        if partly:
+            notes.append(f'{complete - len(keys)} of {complete} inputs not run')
+
+        peers = self.peer_names(target)
+        if peers:
+            present = [p for p in peers if any(self.find(p, k, cores) for k in keys)]
+            missing = [p for p in peers if p not in present]
+            if not present:
+                return (name, 'not run', f'needs {", ".join(missing)}')
+            if missing:
+                partly = True
+                notes.append(f'{", ".join(missing)} not run')
+            peers = present
+        if target.get('where'):
+            keys = self.where(target, keys, peers, cores)
+            if not keys:
+                return (name, 'partly run' if partly else 'pass', '; '.join(notes + ['no input qualifies']))
+
+        against = target.get('against')
+        if against == 'peer':
+            rows = [self.compare(target, keys, cores, lambda key, p=peer: self.find(p, key, cores), peer)
+                    for peer in peers]
+        else:
+            ref = {
+                None: None,
+                'cores': lambda key: self.find('ours', key, target.get('against_cores', 1)),
+                'plain': lambda key: self.find('plain', key, 1),
+                'grid': lambda key: self.find(
+                    'ours', (key[0], target['against_grid'].format(suite=key[0]), key[2]), cores),
+            }[against]
+            rows = [self.compare(target, keys, cores, ref, None)]
+        verdicts = [v for v, _ in rows]
+        detail = '; '.join(d for _, d in rows if d)
+        if 'FAIL' in verdicts:
+            verdict = 'FAIL'
+        elif all(v == 'not run' for v in verdicts):
+            verdict = 'not run'
+        elif partly or any(v in ('partly run', 'not run') for v in verdicts):
+            verdict = 'partly run'
+        else:
+            verdict = 'pass'
+        if cores != 1 and target.get('cores') == 'all':
+            notes.append(f'all = {cores} cores')
+        return (name, verdict, '; '.join([detail] + notes) if detail else '; '.join(notes))
+
+    def where(self, target, keys, peers, cores):
+        """The keys that the peers settle (any or all of them; all: ours too)."""
+        kept = []
+        for key in keys:
+            settled = [bool((r := self.find(p, key, cores)) and r.settled) for p in peers]
+            if target['where'] == 'settled-by-any' and any(settled):
+                kept.append(key)
+            if target['where'] == 'settled-by-all' and all(settled):
+                ours = self.find('ours', key, cores)
+                if ours is not None and ours.settled:
+                    kept.append(key)
+        return kept
+
+    def compare(self, target, keys, cores, reference, what):
+        """(verdict, detail) of ours against reference(key) (None: the
+        limit alone) over keys."""
+        limit, plus = target['limit'], target.get('plus', 0.0)
+        time_limit = reference is None and target.get('quantity', 'time') == 'time'
+        pairs, lacking = [], []
+        for key in keys:
+            ours = self.find('ours', key, cores)
+            mine = self.value(ours, target) if ours else None
+            if reference is None:
+                pairs.append((key, ours, mine, None))
+                continue
+            ref = reference(key)
+            theirs = self.value(ref, target) if ref else None
+            if mine is None or theirs is None:
+                lacking.append(key)
+            else:
+                pairs.append((key, ours, mine, theirs))
+        title = f'{what}: ' if what else ''
+        if not pairs:
+            return ('not run', f'{title}no reference run' if reference else '')
+        u = unit(target)
+        if target.get('aggregate', 'each') == 'sum':
+            mine = sum(p[2] for p in pairs)
+            theirs = sum(p[3] for p in pairs) if reference else None
+            bound = limit * theirs + plus if reference else limit
+            open_ = sum(1 for p in pairs if not p[1].settled)
+            ok = mine <= bound and not (time_limit and open_)
+            detail = f'{title}ours {number(mine)} {u}'
+            if reference:
+                detail += f', theirs {number(theirs)} {u}'
+            detail += f', limit {number(bound)} {u} over {len(pairs)} inputs'
+            if open_:
+                detail += f'; {open_} unsettled, counted at the cap'
+        else:
+            misses = []
+            for key, ours, mine, theirs in pairs:
+                bound = limit * theirs + plus if reference else limit
+                if mine is None or mine > bound or (time_limit and not ours.settled):
+                    misses.append((key, ours, mine, theirs))
+            ok = not misses
+            detail = f'{title}{len(pairs) - len(misses)} of {len(pairs)} meet it'
+            if misses:
+                shown = []
+                for key, ours, mine, theirs in misses[:12]:
+                    text = label(key) + ' '
+                    if mine is None:
+                        text += 'not measured'
+                    elif not ours.settled and target.get('quantity', 'time') == 'time':
+                        text += f'> {number(ours.cap)} s'
+                    else:
+                        text += f'{number(mine)} {u}'
+                    if theirs is not None:
+                        text += f' against {number(theirs)} {u}'
+                    shown.append(text)
+                detail += '; missing: ' + ', '.join(shown) + (f' and {len(misses) - 12} more' if len(misses) > 12 else '')
+        if lacking:
+            detail += f'; {len(lacking)} without a reference run'
+        verdict = 'FAIL' if not ok else 'partly run' if lacking else 'pass'
+        return (verdict, detail)
+
+
+def score_all(runs, defaults, targets, expected=None):
+    scorer = Scorer(runs, defaults, expected)
+    return [scorer.score(t) for t in targets]
