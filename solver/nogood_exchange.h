@@ -17,12 +17,14 @@ class NogoodExchange {
 public:
     // Nogoods with at most this many facts are shared.
     static constexpr size_t MaxFacts = 8;
-    // Nogoods kept for collection; past this, publishing stops.
-    static constexpr size_t MaxKept = size_t(1) << 20;
+    // Facts kept for collection, an eighth of the stores' budget; past
+    // this, publishing stops.
+    static constexpr size_t MaxKept = NogoodStore<Mask>::BudgetLiterals / 8;
 
     void publish(uint32_t from, const std::vector<Literal<Mask>>& facts) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (pool_.size() >= MaxKept) return;
+        if (kept_ + facts.size() > MaxKept) return;
+        kept_ += facts.size();
         pool_.push_back({from, facts});
     }
     // Appends what others published since cursor, and moves cursor on.
@@ -39,4 +41,5 @@ private:
     };
     std::mutex mutex_;          // guards pool_
     std::vector<Entry> pool_;   // every nogood published, oldest first
+    size_t kept_ = 0;           // their facts
 };

@@ -8,12 +8,6 @@
 
 #include "solver/letter_state.h"
 
-namespace {
-
-// Live learned literals allowed before a reduction, whatever their count.
-const size_t LiteralBound = size_t(4) << 20;
-
-}  // namespace
 
 template <class Mask>
 void NogoodStore<Mask>::init(size_t cells, size_t slots, size_t alphabet) {
@@ -22,6 +16,18 @@ void NogoodStore<Mask>::init(size_t cells, size_t slots, size_t alphabet) {
     cellWatch_.resize(cells);
     watched_.assign(cells, Mask());
     slotWatch_.assign(slots, {});
+    singleWatch_.assign(cells, {});
+}
+
+template <class Mask>
+void NogoodStore<Mask>::shareBudget(size_t stores) {
+    literalBound_ = std::max<size_t>(1, BudgetLiterals / std::max<size_t>(1, stores));
+}
+
+template <class Mask>
+int64_t NogoodStore<Mask>::leftOut(const Mask& letters) const {
+    const Mask out = Mask::firstN(alphabet_).without(letters);
+    return out.isSingle() ? int64_t(out.lowest()) : -1;
 }
 
 template <class Mask>
@@ -57,7 +63,12 @@ uint32_t NogoodStore<Mask>::add(const std::vector<Literal<Mask>>& literals, uint
 
 template <class Mask>
 void NogoodStore<Mask>::watch(uint32_t id, const Literal<Mask>& l, uint32_t key) {
-    if (l.isSlot()) slotWatch_[l.slot()].push_back({id, key, Mask()});
+    if (l.isSlot()) {
+        slotWatch_[l.slot()].push_back({id, key, Mask()});
+        return;
+    }
+    const int64_t out = leftOut(l.letters);
+    if (out >= 0) singleWatch_[l.cell()].push_back({id, uint32_t(out), l.letters});
     else letterList(l.cell(), key).push_back({id, key, l.letters});
 }
 
@@ -131,7 +142,6 @@ bool NogoodStore<Mask>::update(LetterState<Mask>& state, uint32_t id, Watch& w, 
 template <class Mask>
 Conflict NogoodStore<Mask>::onNarrow(LetterState<Mask>& state, uint32_t cell, const Mask& lost) {
     const Mask waited = lost & watched_[cell];
-    if (waited.empty()) return {};
     Conflict r;
     waited.forEach([&](size_t letter) {
         std::vector<Watch>& list = cellWatch_[cell][letter];
@@ -155,6 +165,21 @@ Conflict NogoodStore<Mask>::onNarrow(LetterState<Mask>& state, uint32_t cell, co
         list.resize(j);
         if (j == 0) watched_[cell].clear(letter);
     });
+    const Mask live = state.letters(cell);
+    std::vector<Watch>& singles = singleWatch_[cell];
+    if (r || singles.empty() || !live.isSingle()) return r;
+    // Down to one letter: the literals that leave it out are false now.
+    const uint32_t only = uint32_t(live.lowest());
+    size_t j = 0;
+    for (size_t i = 0; i < singles.size(); ++i) {
+        Watch w = singles[i];
+        if (!r && w.key == only) {
+            if (clauses_[w.id].deleted) continue;
+            if (!update(state, w.id, w, cell, r)) continue;
+        }
+        singles[j++] = w;
+    }
+    singles.resize(j);
     return r;
 }
 
@@ -193,7 +218,7 @@ void NogoodStore<Mask>::bump(uint32_t id) {
 
 template <class Mask>
 void NogoodStore<Mask>::reduceIfFull(const LetterState<Mask>& state) {
-    if (live_ <= bound_ && liveLiterals_ <= LiteralBound) return;
+    if (live_ <= bound_ && liveLiterals_ <= literalBound_) return;
     // Nogoods that an event above the root rests on must stay: conflict
     // analysis may read them.
     std::vector<char> locked(clauses_.size(), 0);

@@ -45,7 +45,14 @@ struct Literal {
 template <class Mask>
 class NogoodStore {
 public:
+    // The literals that all the stores of a run and the exchange between
+    // them may hold together (16 MiB of them): racing searches share it,
+    // so memory does not grow with their number.
+    static constexpr size_t BudgetLiterals = (size_t(16) << 20) / sizeof(Literal<Mask>);
+
     void init(size_t cells, size_t slots, size_t alphabet);
+    // This store's share of the budget, among that many stores.
+    void shareBudget(size_t stores);
 
     // Stores a nogood.  Pre: literal 0 is the one that may still hold and
     // literal 1 the latest to turn false (when there are two or more).
@@ -108,7 +115,13 @@ private:
 
     Conflict makeHold(LetterState<Mask>& state, uint32_t id, const Literal<Mask>& l);
     // Watches literal l, waiting on letter (for a cell literal) or its text.
+    // A literal "the cell does not show x" waits instead for the cell to be
+    // down to one letter: only then can it turn false, while waiting on a
+    // letter would move the watch at most losses of the cell.
     void watch(uint32_t id, const Literal<Mask>& l, uint32_t letter);
+    // The one letter a cell literal leaves out, or -1 when it leaves out
+    // more or none.
+    int64_t leftOut(const Mask& letters) const;
     // A letter of a cell literal to wait on: a live one, or when none is
     // left the one the cell lost latest, which comes back first.
     uint32_t letterToWatch(const LetterState<Mask>& state, const Literal<Mask>& l) const;
@@ -135,8 +148,12 @@ private:
     // loss of letters nothing waits on costs one test.
     std::vector<Mask> watched_;
     std::vector<std::vector<Watch>> slotWatch_;  // per slot: nogoods watching a literal on it
+    // Per cell: nogoods watching a literal that leaves out one letter (the
+    // watch's key), visited when the cell is down to one letter.
+    std::vector<std::vector<Watch>> singleWatch_;
     size_t live_ = 0;                              // nogoods not deleted
     size_t liveLiterals_ = 0;                      // their literals
     size_t bound_ = 2000;                          // live nogoods allowed before a reduction
+    size_t literalBound_ = BudgetLiterals;         // live literals allowed before a reduction
     double increment_ = 1.0;                       // what a bump adds now
 };

@@ -34,6 +34,7 @@ Portfolio<Mask>::Portfolio(const LetterModel& model, SearchStats& stats, const S
     workers_.emplace_back(new Worker());
     Worker& lead = *workers_[0];
     lead.state.reset(new LetterState<Mask>(model, false));
+    lead.state->nogoods().shareBudget(threads_);
     lead.search.reset(new CompletionSearch<Mask>(*lead.state, stats, limits, SearchConfig(), &shared_, 0));
 }
 
@@ -132,6 +133,7 @@ Completion Portfolio<Mask>::work(size_t index, const Task& task) {
     if (!w.state) {
         const SearchConfig config = helperConfig(index);
         w.state.reset(new LetterState<Mask>(m_, config.learning));
+        w.state->nogoods().shareBudget(threads_);
         w.search.reset(new CompletionSearch<Mask>(*w.state, w.stats, limits_, config, &shared_, uint32_t(index)));
     }
     if (task.kind == TaskKind::Ask) {
