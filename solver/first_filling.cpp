@@ -143,6 +143,74 @@ public:
         // The first question, any completion at all, goes part by part: a
         // part's decisions then lie above those of the parts before, and a
         // dead end in it backjumps within it rather than through them.
+        known_.resize(n);
+        if (!diveFrom(0)) {
+            const Outcome o = firstCompletion();
+            if (o != Outcome::Filled) return o;
+        }
+        for (uint32_t s = 0; s < n; ++s) addUser(s);
+
+        for (uint32_t k = 0; k < n; ++k) {
+            uint32_t answer = 0;
+            const Outcome o = decide(k, answer);
+            if (o != Outcome::Filled) return o;
+            if (portfolio_.fix(k, answer)) return Outcome::NoFilling;  // cannot happen: S completes it
+            ++taken_[at(k, answer)];
+            dropUser(k);
+            ++stats_.slotsFixed;
+        }
+        texts.resize(n);
+        for (uint32_t s = 0; s < n; ++s) texts[s] = state().textOf(s);
+        return Outcome::Filled;
+    }
+
+    void addHelpersWork() const { portfolio_.addHelpersWork(stats_); }
+
+private:
+    // Where no slot meets a dead end when each takes its first live
+    // candidate in turn, that is the first filling, and finding it needs no
+    // question at all: a dive from slot k holds the slots from k on, in
+    // order, each at the live text whose next free entry comes first, and on
+    // reaching the end makes that filling S.  Post: true and S set, or
+    // false with nothing changed.
+    bool diveFrom(uint32_t k) {
+        slotsFrom_.clear();
+        for (uint32_t s = k; s < m_.slotCount(); ++s) slotsFrom_.push_back(s);
+        diveTaken_ = taken_;
+        const LetterState<Mask>& st = state();
+        const bool whole = portfolio_.dive(slotsFrom_, [&](uint32_t s) -> int64_t {
+            const LengthClass& c = classOf(s);
+            int64_t best = -1;
+            if (st.decided(s)) {
+                best = st.textOf(s);
+            } else {
+                ++stats_.nodes;
+                const size_t count = c.textCount();
+                uint32_t bestPlace = 0;
+                for (uint32_t t = st.nextLive(s, 0); t < count; t = st.nextLive(s, t + 1)) {
+                    const uint32_t used = diveTaken_[at(s, t)];
+                    if (!st.isLive(s, t) || used >= c.multiplicity(t)) continue;
+                    const uint32_t p = c.entries[c.entryStart[t] + used];
+                    if (best < 0 || p < bestPlace) {
+                        best = t;
+                        bestPlace = p;
+                    }
+                }
+                if (best < 0) return best;
+            }
+            ++diveTaken_[at(s, uint32_t(best))];
+            return best;
+        });
+        if (!whole) return false;
+        for (uint32_t s = k; s < m_.slotCount(); ++s) known_[s] = portfolio_.answer().textOf(s);
+        portfolio_.endQuestion();
+        return true;
+    }
+
+    // The first question, any completion at all, asked when the dive met a
+    // dead end.  Post: on Filled, S is set.
+    Outcome firstCompletion() {
+        const size_t n = m_.slotCount();
         ++stats_.questions;
         const QuestionClock clock = startQuestion();
         std::vector<uint32_t> part;
@@ -165,30 +233,11 @@ public:
             case Completion::GaveUp: return Outcome::GaveUp;
             default: return Outcome::NoFilling;
         }
-        known_.resize(n);
-        for (uint32_t s = 0; s < n; ++s) {
-            known_[s] = portfolio_.answer().textOf(s);
-            addUser(s);
-        }
+        for (uint32_t s = 0; s < n; ++s) known_[s] = portfolio_.answer().textOf(s);
         portfolio_.endQuestion();
-
-        for (uint32_t k = 0; k < n; ++k) {
-            uint32_t answer = 0;
-            const Outcome o = decide(k, answer);
-            if (o != Outcome::Filled) return o;
-            if (portfolio_.fix(k, answer)) return Outcome::NoFilling;  // cannot happen: S completes it
-            ++taken_[at(k, answer)];
-            dropUser(k);
-            ++stats_.slotsFixed;
-        }
-        texts.resize(n);
-        for (uint32_t s = 0; s < n; ++s) texts[s] = state().textOf(s);
         return Outcome::Filled;
     }
 
-    void addHelpersWork() const { portfolio_.addHelpersWork(stats_); }
-
-private:
     const LetterState<Mask>& state() const { return portfolio_.root(); }
     size_t at(uint32_t slot, uint32_t t) const { return takenStart_[m_.classOf[slot]] + t; }
     size_t multiplicity(size_t key) const {
@@ -459,6 +508,8 @@ private:
     std::vector<uint32_t> held_;       // per slot: holdStamp_ when held for the current question
     uint32_t holdStamp_ = 0;           // the current question of askOverParts
     std::vector<uint32_t> outside_, more_;  // scratch of askOverParts
+    std::vector<uint32_t> slotsFrom_;  // scratch of diveFrom: the slots it holds
+    std::vector<uint32_t> diveTaken_;  // scratch of diveFrom: taken_ with the entries of the slots it held
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;

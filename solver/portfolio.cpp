@@ -242,6 +242,27 @@ Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::
 }
 
 template <class Mask>
+bool Portfolio<Mask>::dive(const std::vector<uint32_t>& slots, const std::function<int64_t(uint32_t)>& pick) {
+    LetterState<Mask>& state = *workers_[0]->state;
+    winner_ = 0;
+    for (const uint32_t slot : slots) {
+        const int64_t t = pick(slot);
+        if (state.decided(slot)) continue;
+        Conflict c;
+        if (t >= 0) {
+            state.newLevel();
+            c = state.decide(slot, uint32_t(t));
+            if (!c) c = state.propagate();
+        }
+        if (t < 0 || c) {
+            state.backtrackTo(0);
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Mask>
 bool Portfolio<Mask>::sameGroupOrFewer(const std::vector<Assumption>& assumptions) {
     const Assumption* group = nullptr;
     for (const Assumption& a : assumptions)

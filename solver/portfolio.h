@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,13 @@ public:
     // known, when given, holds each slot's text in S, tried first.
     Completion ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
                    const std::vector<uint32_t>* known);
+    // A dive: holds the slots in turn, each at the text pick names for it
+    // (or none: -1), one level each, with no search, and stops at the first
+    // dead end.  pick is asked about every slot in turn, those already
+    // holding a text too.  Pre: between questions.  Post: on true the lead's state
+    // holds every slot, for answer() until endQuestion(); on false it is
+    // back at the root, which has not changed.
+    bool dive(const std::vector<uint32_t>& slots, const std::function<int64_t(uint32_t)>& pick);
     // Adds slots to the question last asked and goes on.
     Completion extend(const std::vector<uint32_t>& more);
     bool active(uint32_t slot) const { return workers_[0]->search->active(slot); }

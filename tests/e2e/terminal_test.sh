@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The status line on a real terminal: the program runs in a tmux pane, on
 # the fixture in terminal/, whose search takes seconds (about 4 s in a
-# Release build on 15 hardware threads, 20 s on two): a 7 x 4 grid of four
-# across and seven down slots, with the words of a and b that have an even
-# number of b's for the rows and an odd number for the columns, three
-# entries of each.  Counting b's by rows gives an even total and by columns
-# an odd one, so there is no filling; the search can only show that by
-# ruling out the ways to place letters, which takes long for any search
+# Release build on 15 hardware threads, 10 s on two): a 5 x 6 grid of six
+# across and five down slots, with the words of a and b that have an even
+# number of b's for the rows and an odd number for the columns, one entry
+# of each.  Counting b's by rows gives an even total and by columns an odd
+# one, so there is no filling; the search can only show that by ruling out
+# the ways to place letters, which takes long for any search
 # that reasons cell by cell.
 #
 #   1. A run to the end in a pane 120 columns wide, narrowed to 40 while the
