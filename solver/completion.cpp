@@ -4,6 +4,7 @@
 #include "solver/completion.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -315,6 +316,7 @@ Literal<Mask> CompletionSearch<Mask>::opposite(const Step& step, const std::vect
     const Assumption& a = assumptions[step.var];
     if (a.kind == Assumption::Letter) return {a.var, 0, all.without(Mask::single(a.what))};
     if (a.kind == Assumption::Text) return {SlotLiteral | a.var, a.what, Mask()};
+    if (a.kind == Assumption::Reserve) return {SlotLiteral, ReserveText, Mask()};
     return {SlotLiteral | a.var, GroupText, Mask()};
 }
 
@@ -330,6 +332,13 @@ void CompletionSearch<Mask>::restartKeepingRefutations(const std::vector<Assumpt
             std::vector<Literal<Mask>>& nogood = kept_.back();
             nogood.push_back(opposite(e, assumptions));
             for (size_t j = i; j >= 1; --j) nogood.push_back(opposite(steps_[j - 1], assumptions));
+            // The reservations' literal turns false with no watch told, so it
+            // is never one of the two watched (a question's own assumptions
+            // come before it, so there is a fact after it to swap with).
+            if (nogood[1].isSlot() && nogood[1].text == ReserveText) {
+                if (nogood.size() > 2) std::swap(nogood[1], nogood.back());
+                else kept_.pop_back();
+            }
         }
     state_.backtrackTo(floor);
     steps_.resize(floor);
@@ -369,6 +378,13 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             if (a.kind == Assumption::Group) {
                 openLevel(assumed);
                 pending_ = state_.confine(a.var, a.group);
+            } else if (a.kind == Assumption::Reserve) {
+                // A dead end that rests on the reservations cannot be
+                // explained by the entries held alone.
+                if (config_.learning) throw std::logic_error("a learning search was asked a question with reservations");
+                openLevel(assumed);
+                for (const Reservation& r : *a.reserved)
+                    if ((pending_ = state_.reserve(r.cls, r.text, r.count))) break;
             } else if (a.kind == Assumption::Text) {
                 if (!state_.isLive(a.var, a.what)) {
                     refutedAt_ = state_.level();

@@ -74,14 +74,23 @@ struct RaceShared {
     NogoodExchange<Mask>* exchange = nullptr;  // short nogoods, handed on
 };
 
+// Entries of a text that slots outside a question need.
+struct Reservation {
+    uint32_t cls;    // the length class
+    uint32_t text;   // the text in it
+    uint64_t count;  // its entries kept from the question's slots
+};
+
 // What a question takes as given: a cell shows a letter, a slot holds a
-// text, or a slot holds one of a group of texts.
+// text, a slot holds one of a group of texts, or the question's slots
+// leave entries to the slots outside it.
 struct Assumption {
-    enum Kind : uint8_t { Letter, Text, Group };
-    Kind kind;                        // which of the three
-    uint32_t var;                     // the cell, or the slot
+    enum Kind : uint8_t { Letter, Text, Group, Reserve };
+    Kind kind;                        // which of the four
+    uint32_t var;                     // the cell, or the slot (Reserve: none)
     uint32_t what;                    // the letter code, or the text
     const uint64_t* group = nullptr;  // Group: the texts, a bitset over the slot's class
+    const std::vector<Reservation>* reserved = nullptr;  // Reserve: the entries kept
 };
 
 template <class Mask>

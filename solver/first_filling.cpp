@@ -56,9 +56,12 @@ namespace {
 
 enum class Outcome { Filled, NoFilling, GaveUp };
 
-// Times a question is asked again with more of the other parts' slots held
-// before its clashes are settled by bringing those parts in.
-const size_t MaxHoldRounds = 64;
+// A text to try first that stands for none.
+const uint32_t NoText = ~uint32_t(0);
+
+// Texts the brief chronological backtracking before the first question
+// may look at, tried or passed over: a few milliseconds.
+const uint64_t BacktrackingWork = uint64_t(1) << 20;
 
 // Writes the decided texts into Field through the shared slot operations,
 // each slot taking its text's first unused entry, in slot order.
@@ -113,7 +116,9 @@ public:
         for (uint32_t c = 0; c < model.classes.size(); ++c)
             std::fill(classOfKey_.begin() + long(takenStart_[c]), classOfKey_.begin() + long(takenStart_[c + 1]), c);
         seen_.assign(n, 0);
-        held_.assign(n, 0);
+        reserveSeen_.assign(takenStart_.back(), 0);
+        reserveAt_.assign(takenStart_.back(), 0);
+        asked_.assign(n, 0);
     }
 
     // Keeps every nogood learned, to hand out in plain terms (tests only).
@@ -140,14 +145,9 @@ public:
 
     Outcome run(std::vector<uint32_t>& texts) {
         const size_t n = m_.slotCount();
-        // The first question, any completion at all, goes part by part: a
-        // part's decisions then lie above those of the parts before, and a
-        // dead end in it backjumps within it rather than through them.
         known_.resize(n);
-        if (!diveFrom(0)) {
-            const Outcome o = firstCompletion();
-            if (o != Outcome::Filled) return o;
-        }
+        const Outcome first = firstCompletion();
+        if (first != Outcome::Filled) return first;
         for (uint32_t s = 0; s < n; ++s) addUser(s);
 
         for (uint32_t k = 0; k < n; ++k) {
@@ -167,49 +167,140 @@ public:
     void addHelpersWork() const { portfolio_.addHelpersWork(stats_); }
 
 private:
-    // Where no slot meets a dead end when each takes its first live
-    // candidate in turn, that is the first filling, and finding it needs no
-    // question at all: a dive from slot k holds the slots from k on, in
-    // order, each at the live text whose next free entry comes first, and on
-    // reaching the end makes that filling S.  Post: true and S set, or
-    // false with nothing changed.
-    bool diveFrom(uint32_t k) {
-        slotsFrom_.clear();
-        for (uint32_t s = k; s < m_.slotCount(); ++s) slotsFrom_.push_back(s);
-        diveTaken_ = taken_;
+    // When a question began, to tell the caller how it went.
+    struct QuestionClock {
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        uint64_t failures;
+    };
+
+    // The live text of slot s whose next free entry comes first, the
+    // entries of the slots dived before counted in diveTaken_; or -1.
+    int64_t firstLive(uint32_t s) {
         const LetterState<Mask>& st = state();
-        const bool whole = portfolio_.dive(slotsFrom_, [&](uint32_t s) -> int64_t {
-            const LengthClass& c = classOf(s);
-            int64_t best = -1;
-            if (st.decided(s)) {
-                best = st.textOf(s);
-            } else {
-                ++stats_.nodes;
-                const size_t count = c.textCount();
-                uint32_t bestPlace = 0;
-                for (uint32_t t = st.nextLive(s, 0); t < count; t = st.nextLive(s, t + 1)) {
-                    const uint32_t used = diveTaken_[at(s, t)];
-                    if (!st.isLive(s, t) || used >= c.multiplicity(t)) continue;
-                    const uint32_t p = c.entries[c.entryStart[t] + used];
-                    if (best < 0 || p < bestPlace) {
-                        best = t;
-                        bestPlace = p;
-                    }
-                }
-                if (best < 0) return best;
+        if (st.decided(s)) return st.textOf(s);
+        const LengthClass& c = classOf(s);
+        const size_t count = c.textCount();
+        int64_t best = -1;
+        uint32_t bestPlace = 0;
+        for (uint32_t t = st.nextLive(s, 0); t < count; t = st.nextLive(s, t + 1)) {
+            const uint32_t used = diveTaken_[at(s, t)];
+            if (!st.isLive(s, t) || used >= c.multiplicity(t)) continue;
+            const uint32_t p = c.entries[c.entryStart[t] + used];
+            if (best < 0 || p < bestPlace) {
+                best = t;
+                bestPlace = p;
             }
-            ++diveTaken_[at(s, uint32_t(best))];
-            return best;
-        });
-        if (!whole) return false;
-        for (uint32_t s = k; s < m_.slotCount(); ++s) known_[s] = portfolio_.answer().textOf(s);
-        portfolio_.endQuestion();
-        return true;
+        }
+        return best;
     }
 
-    // The first question, any completion at all, asked when the dive met a
-    // dead end.  Post: on Filled, S is set.
+    // The live text of slot s that comes next after prev (-1: the first)
+    // for chronological backtracking: the one whose next free entry comes
+    // first after prev's, the entries of the slots before counted in
+    // diveTaken_; or -1.  prev's entry is given back, the one returned taken.
+    int64_t nextLive(uint32_t s, int64_t prev) {
+        const LetterState<Mask>& st = state();
+        const LengthClass& c = classOf(s);
+        uint32_t after = 0;
+        if (prev >= 0) {
+            const size_t key = at(s, uint32_t(prev));
+            --diveTaken_[key];
+            after = c.entries[c.entryStart[prev] + diveTaken_[key]];
+        }
+        int64_t best = -1;
+        if (++work_ > BacktrackingWork) {
+            // Spent: every slot gives up, back to the first.
+        } else if (st.decided(s)) {
+            if (prev < 0) best = st.textOf(s);
+        } else {
+            const size_t count = c.textCount();
+            uint32_t bestPlace = 0;
+            for (uint32_t t = st.nextLive(s, 0); t < count; t = st.nextLive(s, t + 1)) {
+                ++work_;
+                const uint32_t used = diveTaken_[at(s, t)];
+                if (!st.isLive(s, t) || used >= c.multiplicity(t)) continue;
+                const uint32_t p = c.entries[c.entryStart[t] + used];
+                if ((prev < 0 || p > after) && (best < 0 || p < bestPlace)) {
+                    best = t;
+                    bestPlace = p;
+                }
+            }
+        }
+        if (best >= 0) ++diveTaken_[at(s, uint32_t(best))];
+        return best;
+    }
+
+    // The first S.  Where no slot meets a dead end when each takes its
+    // first live candidate in turn, that is the first filling, and finding
+    // it needs no question at all; where a part of the grid (see partOf)
+    // is like that, its slots never need one either.  So each part is
+    // dived first: its slots, in order, each held at its first live
+    // candidate, until the part is full or meets a dead end.  When some
+    // part met one, the grid is searched part by part, each search trying
+    // the dived texts first, so that a dived part costs it no dead end.
+    // Post: on Filled, S is set.
     Outcome firstCompletion() {
+        const size_t n = m_.slotCount();
+        // Chronological backtracking itself, briefly: where it settles the
+        // grid within a few tries a slot, its filling is the first.
+        diveTaken_ = taken_;
+        slotsInOrder_.resize(n);
+        for (uint32_t s = 0; s < n; ++s) slotsInOrder_[s] = s;
+        uint64_t tried = 0;
+        work_ = 0;
+        const bool settled = portfolio_.backtracking(slotsInOrder_, BacktrackingWork, [&](uint32_t s, int64_t prev) {
+            ++tried;
+            return nextLive(s, prev);
+        });
+        stats_.nodes += tried;
+        if (settled) {
+            for (uint32_t s = 0; s < n; ++s) known_[s] = portfolio_.answer().textOf(s);
+            portfolio_.endQuestion();
+            return Outcome::Filled;
+        }
+        std::vector<uint32_t> part;
+        std::vector<char> reached(n, 0);
+        bool open = false;  // some part's dive met a dead end
+        diveTaken_ = taken_;
+        for (uint32_t s = 0; s < n; ++s) {
+            // A dive may hold slots of parts not yet dived (through entries).
+            if (reached[s] || heldAtRoot(s)) continue;
+            part.clear();
+            partOf(s, part);
+            for (const uint32_t p : part) reached[p] = 1;
+            std::sort(part.begin(), part.end());
+            diveKeys_.clear();
+            const bool whole = portfolio_.dive(part, [&](uint32_t slot) -> int64_t {
+                if (!state().decided(slot)) ++stats_.nodes;
+                const int64_t t = firstLive(slot);
+                if (t >= 0) {
+                    diveKeys_.push_back(at(slot, uint32_t(t)));
+                    ++diveTaken_[diveKeys_.back()];
+                }
+                return t;
+            });
+            if (whole) {
+                for (const uint32_t p : part) known_[p] = state().textOf(p);
+            } else {
+                for (const size_t key : diveKeys_) --diveTaken_[key];
+                for (const uint32_t p : part) known_[p] = NoText;
+                open = true;
+            }
+        }
+        if (!open) {
+            for (uint32_t s = 0; s < n; ++s) known_[s] = portfolio_.answer().textOf(s);
+            portfolio_.endQuestion();
+            return Outcome::Filled;
+        }
+        portfolio_.endQuestion();
+        return searchFirstCompletion();
+    }
+
+    // The first S by search, part by part: a part's decisions then lie
+    // above those of the parts before, and a dead end in it goes back
+    // within it rather than through them.  The searches try the texts of
+    // known_ first.
+    Outcome searchFirstCompletion() {
         const size_t n = m_.slotCount();
         ++stats_.questions;
         const QuestionClock clock = startQuestion();
@@ -223,17 +314,22 @@ private:
             part.clear();
             partOf(s, part);
             for (const uint32_t p : part) reached[p] = 1;
-            r = first ? portfolio_.ask(part, none, nullptr) : portfolio_.extend(part);
+            r = first ? portfolio_.ask(part, none, &known_) : portfolio_.extend(part);
             first = false;
         }
-        if (first) r = portfolio_.ask(part, none, nullptr);
+        if (first) r = portfolio_.ask(part, none, &known_);
+        return settleFirst(clock, r);
+    }
+
+    // After the first question's answer r.  Post: on Filled, S is set.
+    Outcome settleFirst(const QuestionClock& clock, Completion r) {
         endRecord(clock, -1, 0, r);
         switch (r) {
             case Completion::Found: break;
             case Completion::GaveUp: return Outcome::GaveUp;
             default: return Outcome::NoFilling;
         }
-        for (uint32_t s = 0; s < n; ++s) known_[s] = portfolio_.answer().textOf(s);
+        for (uint32_t s = 0; s < m_.slotCount(); ++s) known_[s] = portfolio_.answer().textOf(s);
         portfolio_.endQuestion();
         return Outcome::Filled;
     }
@@ -301,10 +397,6 @@ private:
     }
 
     // Tells the caller how a question went, when it asks.
-    struct QuestionClock {
-        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-        uint64_t failures;
-    };
     QuestionClock startQuestion() const { return {std::chrono::steady_clock::now(), stats_.failures}; }
     void endRecord(const QuestionClock& clock, int64_t slot, uint64_t candidates, Completion r) const {
         if (limits_.onQuestion == nullptr) return;
@@ -361,68 +453,62 @@ private:
         std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return place(k, a) < place(k, b); });
     }
 
+    // The entries that the open slots outside the question take in S, per
+    // text, into reserved_.  Returns whether there are any.
+    bool reserveFor(const std::vector<uint32_t>& question) {
+        reserved_.clear();
+        if (++reserveStamp_ == 0) {
+            std::fill(reserveSeen_.begin(), reserveSeen_.end(), 0);
+            std::fill(asked_.begin(), asked_.end(), 0);
+            reserveStamp_ = 1;
+        }
+        for (const uint32_t s : question) asked_[s] = reserveStamp_;
+        for (uint32_t s = fixed_; s < m_.slotCount(); ++s) {
+            // A slot that holds its text at the root has its entry already.
+            if (asked_[s] == reserveStamp_ || state().decided(s)) continue;
+            const size_t key = at(s, known_[s]);
+            if (reserveSeen_[key] != reserveStamp_) {
+                reserveSeen_[key] = reserveStamp_;
+                reserveAt_[key] = uint32_t(reserved_.size());
+                reserved_.push_back({m_.classOf[s], known_[s], 0});
+            }
+            ++reserved_[reserveAt_[key]].count;
+        }
+        return !reserved_.empty();
+    }
+
     // Asks the question over its part and answers it for the whole grid.
-    // A completion that takes entries other parts' S needs is sought again
-    // with those slots held at their texts of S (assumptions after the
-    // question's own), so that it leaves them their entries: a completion
-    // under holds is one of the whole grid.  A hold that cannot stand is
-    // dropped and its part joins the question, which may then change it.
-    // Only a failure of the question's own assumptions refutes them.  After
-    // too many rounds the question is asked as it is, and the parts its
-    // completion clashes with join it until none is left.
+    // The other parts keep their texts of S, so the question's slots may
+    // take only the entries those leave: the entries they need are
+    // reserved, an assumption after the question's own, and a completion
+    // found so is one of the whole grid.  When the reservations cannot all
+    // stand, the question is asked without them: a refutation then is the
+    // answer, and a completion shows which parts compete for its entries.
+    // Those join the question, free to change, and it is asked again with
+    // the reservations of the parts left out; so each round joins a part,
+    // and only a failure of the question's own assumptions refutes them.
     // Post: on Found, the question's slots (grown as needed) with S for the
     // others are a filling of the root.
     Completion askOverParts(std::vector<uint32_t>& question, std::vector<Assumption>& assumptions) {
         const size_t own = assumptions.size();
-        Completion r = portfolio_.ask(question, assumptions, &known_);
-        if (++holdStamp_ == 0) {
-            std::fill(held_.begin(), held_.end(), 0);
-            holdStamp_ = 1;
-        }
-        for (size_t round = 0; round < MaxHoldRounds; ++round) {
-            if (r == Completion::Found) {
-                clashes(question, outside_);
-                if (outside_.empty()) return r;
-                for (const uint32_t s : outside_)
-                    if (held_[s] != holdStamp_) {
-                        held_[s] = holdStamp_;
-                        assumptions.push_back({Assumption::Text, s, known_[s]});
-                    }
-            } else if (r == Completion::Refuted && assumptions.size() > own && portfolio_.refutedAt() >= own) {
-                const uint32_t s = assumptions[portfolio_.refutedAt()].var;
-                assumptions.erase(assumptions.begin() + long(portfolio_.refutedAt()));
-                if (!portfolio_.active(s)) {
-                    const size_t from = question.size();
-                    partOf(s, question);
-                    // The part's slots are the question's now, free to change.
-                    for (size_t i = from; i < question.size(); ++i) held_[question[i]] = 0;
-                    size_t kept = own;
-                    for (size_t i = own; i < assumptions.size(); ++i)
-                        if (held_[assumptions[i].var] == holdStamp_) assumptions[kept++] = assumptions[i];
-                    assumptions.resize(kept);
-                }
-            } else {
-                return r;
-            }
-            portfolio_.endQuestion();
-            r = portfolio_.ask(question, assumptions, &known_);
-        }
-        if (assumptions.size() > own &&
-            (r == Completion::Found || (r == Completion::Refuted && portfolio_.refutedAt() >= own))) {
+        for (;;) {
             assumptions.resize(own);
-            portfolio_.endQuestion();
-            r = portfolio_.ask(question, assumptions, &known_);
-        }
-        while (r == Completion::Found) {
+            if (reserveFor(question)) assumptions.push_back({Assumption::Reserve, 0, 0, nullptr, &reserved_});
+            Completion r = portfolio_.ask(question, assumptions, &known_);
+            if (r == Completion::Refuted && assumptions.size() > own && portfolio_.refutedAt() >= own) {
+                assumptions.resize(own);
+                portfolio_.endQuestion();
+                r = portfolio_.ask(question, assumptions, &known_);
+            }
+            if (r != Completion::Found) return r;
             clashes(question, outside_);
-            if (outside_.empty()) break;
-            more_.clear();
+            if (outside_.empty()) return r;
+            // A part reached from one of its slots is not walked again from another.
+            const size_t before = question.size();
             for (const uint32_t s : outside_)
-                if (!portfolio_.active(s)) partOf(s, more_);
-            question.insert(question.end(), more_.begin(), more_.end());
-            r = portfolio_.extend(more_);
+                if (std::find(question.begin() + long(before), question.end(), s) == question.end()) partOf(s, question);
+            portfolio_.endQuestion();
         }
-        return r;
     }
 
     // Decides slot k.  The candidates before S[k] are put to questions in
@@ -505,11 +591,16 @@ private:
     std::vector<uint32_t> classOfKey_;  // per class and text: the class
     std::vector<std::vector<Literal<Mask>>> log_;  // every nogood learned, when kept
     std::vector<uint64_t> group_;      // the texts of the current question's group
-    std::vector<uint32_t> held_;       // per slot: holdStamp_ when held for the current question
-    uint32_t holdStamp_ = 0;           // the current question of askOverParts
-    std::vector<uint32_t> outside_, more_;  // scratch of askOverParts
-    std::vector<uint32_t> slotsFrom_;  // scratch of diveFrom: the slots it holds
-    std::vector<uint32_t> diveTaken_;  // scratch of diveFrom: taken_ with the entries of the slots it held
+    std::vector<Reservation> reserved_;  // the entries the current question leaves to the other parts
+    std::vector<uint32_t> reserveSeen_;  // per class and text: reserveStamp_ when in reserved_
+    std::vector<uint32_t> reserveAt_;  // per class and text: its place in reserved_
+    std::vector<uint32_t> asked_;      // per slot: reserveStamp_ when in the question
+    uint32_t reserveStamp_ = 0;        // the current reserveFor
+    std::vector<uint32_t> outside_;    // scratch of askOverParts
+    std::vector<uint32_t> diveTaken_;  // taken_ with the entries of the slots dived so far
+    std::vector<uint32_t> slotsInOrder_;  // 0, 1, ..., for the brief backtracking
+    uint64_t work_ = 0;                // texts the brief backtracking has looked at
+    std::vector<size_t> diveKeys_;     // the texts the current part's dive took entries of
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;

@@ -342,16 +342,31 @@ Conflict LetterState<Mask>::commit(uint32_t slot, uint32_t t, Why why) {
     const uint64_t left = remaining_[at];
     if (left == 0) return {Conflict::TooFewEntries, cls, t};
     set(remaining_[at], left - 1);
-    if (left == 1) {
-        // Its last entry is taken: the class's set of texts loses it now,
-        // the slots that read their own bitsets when they next look.
-        const size_t d = slotCount_ + cls;
-        const uint64_t block = dom_[d].bits[t / 64];
-        set(size_[d], size_[d] - narrow(d, t / 64, block & ~(uint64_t(1) << (t % 64))));
-        set(exhaustStamp_[cls], nextStamp_++);
-        Event<Mask> x{EventKind::Exhaust, why, uint32_t(level()), cls, t, 0, int64_t(lastExhaust_[cls]), Mask()};
-        set(lastExhaust_[cls], pushEvent(x));
-    }
+    if (left == 1) exhaust(cls, t, why);
+    return {};
+}
+
+template <class Mask>
+void LetterState<Mask>::exhaust(uint32_t cls, uint32_t t, Why why) {
+    // Its last entry is taken: the class's set of texts loses it now, the
+    // slots that read their own bitsets when they next look.
+    const size_t d = slotCount_ + cls;
+    const uint64_t block = dom_[d].bits[t / 64];
+    set(size_[d], size_[d] - narrow(d, t / 64, block & ~(uint64_t(1) << (t % 64))));
+    set(exhaustStamp_[cls], nextStamp_++);
+    Event<Mask> x{EventKind::Exhaust, why, uint32_t(level()), cls, t, 0, int64_t(lastExhaust_[cls]), Mask()};
+    set(lastExhaust_[cls], pushEvent(x));
+}
+
+template <class Mask>
+Conflict LetterState<Mask>::reserve(uint32_t cls, uint32_t t, uint64_t count) {
+    const size_t at = remStart_[cls] + t;
+    const uint64_t left = remaining_[at];
+    if (left < count) return {Conflict::TooFewEntries, cls, t};
+    if (reserving_ == 0) set(reserving_, 1);
+    if (count == 0) return {};
+    set(remaining_[at], left - count);
+    if (left == count) exhaust(cls, t, Why::Decision);
     return {};
 }
 

@@ -54,6 +54,9 @@ enum class EventKind : uint8_t {
 // slot is not confined to the group".  A nogood naming it rests on the
 // question and is dropped when the question ends.
 constexpr uint32_t GroupText = 0xfffffffeu;
+// The text of the slot literal that stands for a question's reservations
+// (see LetterState::reserve): it holds exactly while they do.
+constexpr uint32_t ReserveText = 0xfffffffdu;
 
 template <class Mask>
 struct Event {
@@ -117,6 +120,12 @@ public:
     // Confines the slot to the texts of keep (a bitset over its class), as
     // a decision: a question's group.  Pre: no confinement holds.
     Conflict confine(uint32_t slot, const uint64_t* keep);
+    // Keeps count entries of the class's text t from the slots searched, as
+    // an assumption: slots outside the question need them.  Pre: at the
+    // assumption's level.
+    Conflict reserve(uint32_t cls, uint32_t t, uint64_t count);
+    // Whether reservations hold.
+    bool reserving() const { return reserving_ != 0; }
     // Whether a confinement holds, and which.
     bool confined() const { return confineEvent_ != ~uint64_t(0); }
     size_t confineEvent() const { return size_t(confineEvent_); }
@@ -238,6 +247,8 @@ private:
                          int64_t except);
     // Records that the slot holds t, and counts the entry.
     Conflict commit(uint32_t slot, uint32_t t, Why why);
+    // The class's text t has no entry left for the slots searched.
+    void exhaust(uint32_t cls, uint32_t t, Why why);
     uint32_t pushEvent(const Event<Mask>& e);
     // Calls f(b) for each nonzero block b of domain d, in order; f may narrow it.
     template <class F>
@@ -292,6 +303,7 @@ private:
     std::vector<double> room_;              // per (tie, letter) of one slot: log of crossing texts left
     std::vector<uint32_t> changed_;         // slots whose order key may have changed
     uint64_t confineEvent_ = ~uint64_t(0);  // the event of the confinement that holds, or all ones
+    uint64_t reserving_ = 0;                // 1 while a question's reservations hold
     uint32_t confinedSlot_ = 0;             // the slot it confines
     std::vector<uint64_t> keep_;            // the texts it allows
     NogoodStore<Mask> store_;               // the learned nogoods and their watches

@@ -47,7 +47,8 @@ uint32_t NogoodStore<Mask>::add(const std::vector<Literal<Mask>>& literals, uint
                                 const LetterState<Mask>& state) {
     const uint32_t id = uint32_t(clauses_.size());
     bool group = false;
-    for (const Literal<Mask>& l : literals) group = group || (l.isSlot() && l.text == GroupText);
+    for (const Literal<Mask>& l : literals)
+        group = group || (l.isSlot() && (l.text == GroupText || l.text == ReserveText));
     clauses_.push_back({lits_.size(), uint32_t(literals.size()), lbd, 0.0, false, group});
     lits_.insert(lits_.end(), literals.begin(), literals.end());
     ++live_;
@@ -75,6 +76,7 @@ void NogoodStore<Mask>::watch(uint32_t id, const Literal<Mask>& l, uint32_t key)
 template <class Mask>
 bool NogoodStore<Mask>::isFalse(const LetterState<Mask>& state, const Literal<Mask>& l) const {
     if (l.isSlot() && l.text == GroupText) return state.confined() && state.confinedSlot() == l.slot();
+    if (l.isSlot() && l.text == ReserveText) return state.reserving();
     if (l.isSlot()) return state.decided(l.slot()) && state.textOf(l.slot()) == l.text;
     return !state.letters(l.cell()).meets(l.letters);
 }
@@ -82,6 +84,7 @@ bool NogoodStore<Mask>::isFalse(const LetterState<Mask>& state, const Literal<Ma
 template <class Mask>
 bool NogoodStore<Mask>::isTrue(const LetterState<Mask>& state, const Literal<Mask>& l) const {
     if (l.isSlot() && l.text == GroupText) return !(state.confined() && state.confinedSlot() == l.slot());
+    if (l.isSlot() && l.text == ReserveText) return !state.reserving();
     if (l.isSlot()) return !state.mayHold(l.slot(), l.text);
     return state.letters(l.cell()).within(l.letters);
 }
@@ -89,7 +92,7 @@ bool NogoodStore<Mask>::isTrue(const LetterState<Mask>& state, const Literal<Mas
 template <class Mask>
 Conflict NogoodStore<Mask>::makeHold(LetterState<Mask>& state, uint32_t id, const Literal<Mask>& l) {
     // A confinement cannot be made not to hold: the nogood is a dead end.
-    if (l.isSlot() && l.text == GroupText) return {Conflict::FalseClause, id, 0};
+    if (l.isSlot() && (l.text == GroupText || l.text == ReserveText)) return {Conflict::FalseClause, id, 0};
     if (l.isSlot()) return state.removeText(l.slot(), l.text, id);
     return state.narrowCell(l.cell(), l.letters, id);
 }

@@ -13,6 +13,12 @@ const uint64_t SoloBudget = 300;
 // dead ends, the others take them back as the lead does; restart
 // schedules, ageing of dead ends, saved phases, each with a seed of its own
 // for the order's near ties.
+bool hasReservations(const std::vector<Assumption>& assumptions) {
+    for (const Assumption& a : assumptions)
+        if (a.kind == Assumption::Reserve) return true;
+    return false;
+}
+
 SearchConfig helperConfig(size_t index) {
     static const uint64_t units[] = {64, 512, 128, 1024, 256, 2048};
     static const double growths[] = {1.05, 1.0, 1.02, 1.1};
@@ -130,19 +136,23 @@ void Portfolio<Mask>::startHelpers() {
 template <class Mask>
 Completion Portfolio<Mask>::work(size_t index, const Task& task) {
     Worker& w = *workers_[index];
+    const SearchConfig config = helperConfig(index);
     if (!w.state) {
-        const SearchConfig config = helperConfig(index);
         w.state.reset(new LetterState<Mask>(m_, config.learning));
         w.state->nogoods().shareBudget(threads_);
         w.search.reset(new CompletionSearch<Mask>(*w.state, w.stats, limits_, config, &shared_, uint32_t(index)));
     }
+    // A learning search explains an entry taken by the entries held, which
+    // reservations would make unsound: it sits such a question out.
+    if (config.learning && hasReservations(*task.assumptions)) return Completion::Stopped;
     if (task.kind == TaskKind::Ask) {
         w.state->backtrackTo(0);
         if (!task.keepGroupNogoods) w.state->nogoods().dropGroupNogoods();
         if (replay(w)) return Completion::None;  // cannot happen: S completes the root
         w.search->setActive(*task.slots);
         if (task.known != nullptr)
-            for (const uint32_t s : *task.slots) w.search->preferText(s, (*task.known)[s]);
+            for (const uint32_t s : *task.slots)
+                if ((*task.known)[s] < m_.classes[m_.classOf[s]].textCount()) w.search->preferText(s, (*task.known)[s]);
     } else {
         // The lead's root may have grown during the question, and the
         // slots added were chosen by it.
@@ -221,11 +231,17 @@ Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::
     Worker& lead = *workers_[0];
     // A question about fewer texts of the group just asked (after a
     // completion gave the slot a later one) keeps what was learned under it.
-    const bool keep = sameGroupOrFewer(assumptions);
+    // A question with reservations keeps nothing of the one before, nor
+    // does the one after it: what was learned under them rests on counts
+    // no literal names.
+    const bool reserving = hasReservations(assumptions);
+    const bool keep = sameGroupOrFewer(assumptions) && !reserving && !reserved_;
+    reserved_ = reserving;
     if (!keep) lead.state->nogoods().dropGroupNogoods();
     lead.search->setActive(active);
     if (known != nullptr)
-        for (const uint32_t s : active) lead.search->preferText(s, (*known)[s]);
+        for (const uint32_t s : active)
+            if ((*known)[s] < m_.classes[m_.classOf[s]].textCount()) lead.search->preferText(s, (*known)[s]);
     winner_ = 0;
     if (!helpersOn_) {
         const Completion r = lead.search->run(assumptions, threads_ > 1 ? SoloBudget : 0);
@@ -244,6 +260,7 @@ Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::
 template <class Mask>
 bool Portfolio<Mask>::dive(const std::vector<uint32_t>& slots, const std::function<int64_t(uint32_t)>& pick) {
     LetterState<Mask>& state = *workers_[0]->state;
+    const size_t start = state.level();
     winner_ = 0;
     for (const uint32_t slot : slots) {
         const int64_t t = pick(slot);
@@ -255,9 +272,61 @@ bool Portfolio<Mask>::dive(const std::vector<uint32_t>& slots, const std::functi
             if (!c) c = state.propagate();
         }
         if (t < 0 || c) {
-            state.backtrackTo(0);
+            state.backtrackTo(start);
             return false;
         }
+    }
+    return true;
+}
+
+template <class Mask>
+bool Portfolio<Mask>::backtracking(const std::vector<uint32_t>& slots, uint64_t budget,
+                                   const std::function<int64_t(uint32_t, int64_t)>& next) {
+    LetterState<Mask>& state = *workers_[0]->state;
+    const size_t start = state.level();
+    winner_ = 0;
+    // Per slot in order: the text it tries, or -1 while it has none; and
+    // whether it held it before its level (set by the slots before).
+    std::vector<int64_t> tried(slots.size(), -1);
+    std::vector<char> given(slots.size(), 0);
+    std::vector<size_t> levelOf(slots.size(), 0);
+    uint64_t spent = 0;
+    size_t i = 0;
+    bool back = false;  // slot i is to try its next text
+    while (i < slots.size()) {
+        const uint32_t slot = slots[i];
+        if (!back) {
+            levelOf[i] = state.level();
+            given[i] = state.decided(slot);
+            tried[i] = -1;
+        } else {
+            state.backtrackTo(levelOf[i]);
+        }
+        const int64_t t = ++spent > budget ? -1 : next(slot, tried[i]);
+        tried[i] = t;
+        Conflict c;
+        if (t >= 0 && !given[i]) {
+            state.newLevel();
+            c = state.decide(slot, uint32_t(t));
+            if (!c) c = state.propagate();
+        } else if (t >= 0 && given[i] && tried[i] != int64_t(state.textOf(slot))) {
+            c = Conflict{Conflict::EmptySlot, slot, 0};
+        }
+        if (t < 0) {
+            if (spent > budget || i == 0) {
+                state.backtrackTo(start);
+                return false;
+            }
+            --i;
+            back = true;
+            continue;
+        }
+        if (c) {
+            back = true;
+            continue;
+        }
+        back = false;
+        ++i;
     }
     return true;
 }

@@ -45,16 +45,27 @@ public:
     Conflict refute(uint32_t slot, uint32_t t);
 
     // Asks whether the active slots have values that meet the assumptions;
-    // known, when given, holds each slot's text in S, tried first.
+    // known, when given, holds each slot's text to try first (none where it
+    // is past the slot's texts).
     Completion ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
                    const std::vector<uint32_t>* known);
     // A dive: holds the slots in turn, each at the text pick names for it
     // (or none: -1), one level each, with no search, and stops at the first
     // dead end.  pick is asked about every slot in turn, those already
-    // holding a text too.  Pre: between questions.  Post: on true the lead's state
-    // holds every slot, for answer() until endQuestion(); on false it is
-    // back at the root, which has not changed.
+    // holding a text too.  Pre: between questions, or after dives.  Post:
+    // on true the lead's state holds every slot, for answer() until
+    // endQuestion(); on false it is back where it was.
     bool dive(const std::vector<uint32_t>& slots, const std::function<int64_t(uint32_t)>& pick);
+    // Chronological backtracking over the slots in order, on the lead's
+    // state: each slot takes the texts next offers in turn (next(slot,
+    // prev): the one after prev, or the first for prev -1; -1 when none is
+    // left, prev given back), one level each, until every slot holds one
+    // or more than budget texts were tried.  Pre: between questions.
+    // Post: on true the lead's state holds every slot, for answer() until
+    // endQuestion(); on false it is back where it was, and what next was
+    // not given back is left to the caller.
+    bool backtracking(const std::vector<uint32_t>& slots, uint64_t budget,
+                      const std::function<int64_t(uint32_t, int64_t)>& next);
     // Adds slots to the question last asked and goes on.
     Completion extend(const std::vector<uint32_t>& more);
     bool active(uint32_t slot) const { return workers_[0]->search->active(slot); }
@@ -125,6 +136,7 @@ private:
     const std::vector<Assumption>* assumptions_ = nullptr;  // the question's, for extend
     bool helpersOn_ = false;               // the helpers take part in every race
     int64_t groupSlot_ = -1;               // the slot the last question's group confined, or -1
+    bool reserved_ = false;                // the last question had reservations
     std::vector<uint64_t> group_;          // that group's texts
 
     std::mutex mutex_;                     // guards what follows

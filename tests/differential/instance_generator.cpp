@@ -9,7 +9,8 @@
 // bytes among them) among near misses of its words, where a letter set
 // takes more than one 64-bit word; or a grid of parts that share no cell
 // but are copies of one another, with too few words for all of them now
-// and then, so that the parts compete for the same entries.  Grids stay
+// and then, so that the parts compete for the same entries; or up to 40
+// such parts, with as many entries as slots.  Grids stay
 // small and each profile has a step limit for the plain search that it
 // nearly always ends within.
 #include "tests/differential/instance_generator.h"
@@ -27,7 +28,7 @@ uint64_t Rng::next() {
 
 namespace {
 
-const std::vector<std::string> Profiles = {"runs", "planted", "scattered", "dense", "deep", "wide", "parts"};
+const std::vector<std::string> Profiles = {"runs", "planted", "scattered", "dense", "deep", "wide", "parts", "scarce"};
 
 // Bytes a word may hold besides plain lower-case letters: other cases,
 // digits, signs, a control byte, bytes above 0x7f, and the NUL byte, which
@@ -507,6 +508,57 @@ void manyParts(Rng& rng, PuzzleShape& shape, const std::string& alphabet, std::v
     }
 }
 
+// Up to 40 small parts side by side, a column of blocks between two: a
+// row of 2 to 4 cells, an L of two crossing slots, or an open 2 x 2 or
+// 2 x 3 block; their letters drawn over the alphabet, so that parts share
+// words.  The vocabulary holds exactly the planted words, one entry per
+// slot, so that every entry is needed; now and then one of them is
+// replaced, which most often leaves no filling.  Slots are listed part by
+// part, or across first.
+void scarceParts(Rng& rng, PuzzleShape& shape, const std::string& alphabet) {
+    const int32_t parts = rng.between(2, 40);
+    std::vector<Cells> shapes;
+    int32_t width = -1;
+    for (int32_t k = 0; k < parts; ++k) {
+        const uint64_t roll = rng.below(4);
+        Cells c;
+        if (roll == 0) {
+            c = Cells(rng.between(2, 4), std::vector<bool>(1, true));
+        } else if (roll == 1) {  // an L: the top row and the left column
+            c = Cells(2, std::vector<bool>(2, true));
+            c[1][1] = false;
+        } else {
+            c = Cells(2, std::vector<bool>(roll == 2 ? 2 : 3, true));
+        }
+        width += int32_t(c.size()) + 1;
+        shapes.push_back(c);
+    }
+    shape.width = width;
+    shape.height = 3;
+    std::vector<std::string> letters(width, std::string(3, alphabet[0]));
+    int32_t at = 0;
+    for (const Cells& c : shapes) {
+        const int32_t w = int32_t(c.size()), h = int32_t(c[0].size());
+        for (int32_t x = 0; x < w; ++x)
+            for (int32_t y = 0; y < h; ++y) letters[at + x][y] = alphabet[rng.below(alphabet.size())];
+        for (SlotRecord s : whiteRuns(c, w, h, 2)) {
+            s.x += at;
+            shape.slots.push_back(s);
+        }
+        at += w + 1;
+    }
+    if (rng.chance(0.3))
+        std::stable_sort(shape.slots.begin(), shape.slots.end(), [](const SlotRecord& a, const SlotRecord& b) {
+            return a.direction == 'h' && b.direction != 'h';
+        });
+    shape.words = plantedWordsFrom(shape, letters);
+    if (!shape.words.empty() && rng.chance(0.4)) {
+        std::string& w = shape.words[rng.below(shape.words.size())];
+        w = randomWord(rng, alphabet, int32_t(w.size()));
+    }
+    shuffle(rng, shape.words);
+}
+
 // The words of a many-part grid, from its planted letters: every part's
 // words, now and then a few left out; or each planted text once, so that
 // copies of one part compete for its words; or either with a second
@@ -633,7 +685,7 @@ Instance generateInstance(uint64_t seed) {
         shuffle(rng, shape.words);
         hide(rng, shape.words, planted);
         instance.stepLimit = 50000;
-    } else {
+    } else if (roll < 96) {
         // Parts that share no cell but need the same words.
         instance.profile = "parts";
         const std::string alphabet = rng.chance(0.15) ? wideAlphabet(rng) : chooseAlphabet(rng, 2, 3);
@@ -642,6 +694,11 @@ Instance generateInstance(uint64_t seed) {
         if (rng.chance(0.2)) mutateSlots(rng, shape);
         if (rng.chance(0.3)) reorderSlots(rng, shape);
         shape.words = partWords(rng, shape, alphabet, letters);
+        instance.stepLimit = 200000;
+    } else {
+        // Many parts, as many entries as slots.
+        instance.profile = "scarce";
+        scarceParts(rng, shape, chooseAlphabet(rng, 2, 4));
         instance.stepLimit = 200000;
     }
     if (rng.chance(0.25)) {

@@ -1,0 +1,55 @@
+// Writes generated instances into folders, for timing them one by one and
+// for seeding the fuzzer:
+//
+//   write_instances PROFILE FIRST COUNT DIR
+//
+// takes the first COUNT seeds from FIRST on whose instance has the profile
+// (or any profile, for "all") and writes each into DIR/SEED/ as
+// vocabulary.txt and crossword.txt, and as DIR/SEED.fuzz in the fuzz
+// target's layout (the vocabulary, a line "%%", the grid).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/differential/instance_generator.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s PROFILE|all FIRST COUNT DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string profile = argv[1];
+    uint64_t seed = std::strtoull(argv[2], nullptr, 10);
+    const uint64_t count = std::strtoull(argv[3], nullptr, 10);
+    const std::string dir = argv[4];
+    mkdir(dir.c_str(), 0777);
+    for (uint64_t written = 0; written < count; ++seed) {
+        const Instance instance = generateInstance(seed);
+        if (profile != "all" && instance.profile != profile) continue;
+        const std::string base = dir + "/" + std::to_string(seed);
+        mkdir(base.c_str(), 0777);
+        std::string fuzz = instance.vocabularyText;
+        if (!fuzz.empty() && fuzz.back() != '\n') fuzz += '\n';
+        fuzz += "%%\n" + instance.crosswordText;
+        if (!writeFile(base + "/vocabulary.txt", instance.vocabularyText) ||
+            !writeFile(base + "/crossword.txt", instance.crosswordText) || !writeFile(base + ".fuzz", fuzz)) {
+            std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], base.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    return 0;
+}
