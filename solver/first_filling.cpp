@@ -59,9 +59,10 @@ enum class Outcome { Filled, NoFilling, GaveUp };
 // A text to try first that stands for none.
 const uint32_t NoText = ~uint32_t(0);
 
-// Texts the brief chronological backtracking before the first question
-// may look at, tried or passed over: a few milliseconds.
-const uint64_t BacktrackingWork = uint64_t(1) << 20;
+// The brief chronological backtracking before the first question may try
+// this many texts over the puzzle's distinct texts (a try costs more the
+// more texts its propagation narrows): a few milliseconds.
+const uint64_t BacktrackingWork = uint64_t(1) << 22;
 
 // Writes the decided texts into Field through the shared slot operations,
 // each slot taking its text's first unused entry, in slot order.
@@ -208,15 +209,12 @@ private:
             after = c.entries[c.entryStart[prev] + diveTaken_[key]];
         }
         int64_t best = -1;
-        if (++work_ > BacktrackingWork) {
-            // Spent: every slot gives up, back to the first.
-        } else if (st.decided(s)) {
+        if (st.decided(s)) {
             if (prev < 0) best = st.textOf(s);
         } else {
             const size_t count = c.textCount();
             uint32_t bestPlace = 0;
             for (uint32_t t = st.nextLive(s, 0); t < count; t = st.nextLive(s, t + 1)) {
-                ++work_;
                 const uint32_t used = diveTaken_[at(s, t)];
                 if (!st.isLive(s, t) || used >= c.multiplicity(t)) continue;
                 const uint32_t p = c.entries[c.entryStart[t] + used];
@@ -247,8 +245,8 @@ private:
         slotsInOrder_.resize(n);
         for (uint32_t s = 0; s < n; ++s) slotsInOrder_[s] = s;
         uint64_t tried = 0;
-        work_ = 0;
-        const bool settled = portfolio_.backtracking(slotsInOrder_, BacktrackingWork, [&](uint32_t s, int64_t prev) {
+        const uint64_t budget = std::max<uint64_t>(256, BacktrackingWork / std::max<uint64_t>(1, takenStart_.back()));
+        const bool settled = portfolio_.backtracking(slotsInOrder_, budget, [&](uint32_t s, int64_t prev) {
             ++tried;
             return nextLive(s, prev);
         });
@@ -599,7 +597,6 @@ private:
     std::vector<uint32_t> outside_;    // scratch of askOverParts
     std::vector<uint32_t> diveTaken_;  // taken_ with the entries of the slots dived so far
     std::vector<uint32_t> slotsInOrder_;  // 0, 1, ..., for the brief backtracking
-    uint64_t work_ = 0;                // texts the brief backtracking has looked at
     std::vector<size_t> diveKeys_;     // the texts the current part's dive took entries of
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
