@@ -239,6 +239,10 @@ private:
     // Post: on Filled, S is set.
     Outcome firstCompletion() {
         const size_t n = m_.slotCount();
+        // A dead end at the root itself: no filling.  Otherwise the root's
+        // consequences must stand before the dives, or undoing a dive would
+        // take them back with it.
+        if (portfolio_.propagateRoot()) return Outcome::NoFilling;
         // Chronological backtracking itself, briefly: where it settles the
         // grid within a few tries a slot, its filling is the first.
         diveTaken_ = taken_;

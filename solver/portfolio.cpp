@@ -258,6 +258,14 @@ Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::
 }
 
 template <class Mask>
+Conflict Portfolio<Mask>::propagateRoot() {
+    LetterState<Mask>& state = *workers_[0]->state;
+    const Conflict c = state.propagate();
+    state.settleRoot();
+    return c;
+}
+
+template <class Mask>
 bool Portfolio<Mask>::dive(const std::vector<uint32_t>& slots, const std::function<int64_t(uint32_t)>& pick) {
     LetterState<Mask>& state = *workers_[0]->state;
     const size_t start = state.level();
