@@ -174,27 +174,6 @@ private:
         uint64_t failures;
     };
 
-    // The live text of slot s whose next free entry comes first, the
-    // entries of the slots dived before counted in diveTaken_; or -1.
-    int64_t firstLive(uint32_t s) {
-        const LetterState<Mask>& st = state();
-        if (st.decided(s)) return st.textOf(s);
-        const LengthClass& c = classOf(s);
-        const size_t count = c.textCount();
-        int64_t best = -1;
-        uint32_t bestPlace = 0;
-        for (uint32_t t = st.nextLive(s, 0); t < count; t = st.nextLive(s, t + 1)) {
-            const uint32_t used = diveTaken_[at(s, t)];
-            if (!st.isLive(s, t) || used >= c.multiplicity(t)) continue;
-            const uint32_t p = c.entries[c.entryStart[t] + used];
-            if (best < 0 || p < bestPlace) {
-                best = t;
-                bestPlace = p;
-            }
-        }
-        return best;
-    }
-
     // The live text of slot s that comes next after prev (-1: the first)
     // for chronological backtracking: the one whose next free entry comes
     // first after prev's, the entries of the slots before counted in
@@ -274,11 +253,8 @@ private:
             diveKeys_.clear();
             const bool whole = portfolio_.dive(part, [&](uint32_t slot) -> int64_t {
                 if (!state().decided(slot)) ++stats_.nodes;
-                const int64_t t = firstLive(slot);
-                if (t >= 0) {
-                    diveKeys_.push_back(at(slot, uint32_t(t)));
-                    ++diveTaken_[diveKeys_.back()];
-                }
+                const int64_t t = nextLive(slot, -1);
+                if (t >= 0) diveKeys_.push_back(at(slot, uint32_t(t)));
                 return t;
             });
             if (whole) {

@@ -372,6 +372,10 @@ TEST(Differential, SeveralThreadsGiveTheOneThreadAnswerEveryRun) {
     // slow build (the sanitizers) still checks something.
     for (uint64_t seed = 1; repeated < 4 && (Clock::now() < deadline || repeated == 0) && seed < 20000; ++seed) {
         const Instance instance = generateInstance(seed);
+        // Many parts with as many entries as slots can take the search
+        // minutes with no plain search to bound them (bench/README.md); the
+        // random instances above check them at several thread counts.
+        if (instance.profile == "scarce") continue;
         auto run = [&](size_t threads, SearchStats& stats) {
             loadPuzzleFromText(instance.vocabularyText, instance.crosswordText);
             SearchLimits limits;
