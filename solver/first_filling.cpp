@@ -251,7 +251,8 @@ private:
             for (const uint32_t p : part) reached[p] = 1;
             std::sort(part.begin(), part.end());
             diveKeys_.clear();
-            const bool whole = portfolio_.dive(part, [&](uint32_t slot) -> int64_t {
+            const bool whole = portfolio_.backtracking(part, part.size(), [&](uint32_t slot, int64_t prev) -> int64_t {
+                if (prev >= 0) return -1;  // a dive takes nothing back
                 if (!state().decided(slot)) ++stats_.nodes;
                 const int64_t t = nextLive(slot, -1);
                 if (t >= 0) diveKeys_.push_back(at(slot, uint32_t(t)));

@@ -266,28 +266,6 @@ Conflict Portfolio<Mask>::propagateRoot() {
 }
 
 template <class Mask>
-bool Portfolio<Mask>::dive(const std::vector<uint32_t>& slots, const std::function<int64_t(uint32_t)>& pick) {
-    LetterState<Mask>& state = *workers_[0]->state;
-    const size_t start = state.level();
-    winner_ = 0;
-    for (const uint32_t slot : slots) {
-        const int64_t t = pick(slot);
-        if (state.decided(slot)) continue;
-        Conflict c;
-        if (t >= 0) {
-            state.newLevel();
-            c = state.decide(slot, uint32_t(t));
-            if (!c) c = state.propagate();
-        }
-        if (t < 0 || c) {
-            state.backtrackTo(start);
-            return false;
-        }
-    }
-    return true;
-}
-
-template <class Mask>
 bool Portfolio<Mask>::backtracking(const std::vector<uint32_t>& slots, uint64_t budget,
                                    const std::function<int64_t(uint32_t, int64_t)>& next) {
     LetterState<Mask>& state = *workers_[0]->state;
@@ -317,8 +295,6 @@ bool Portfolio<Mask>::backtracking(const std::vector<uint32_t>& slots, uint64_t 
             state.newLevel();
             c = state.decide(slot, uint32_t(t));
             if (!c) c = state.propagate();
-        } else if (t >= 0 && given[i] && tried[i] != int64_t(state.textOf(slot))) {
-            c = Conflict{Conflict::EmptySlot, slot, 0};
         }
         if (t < 0) {
             if (spent > budget || i == 0) {

@@ -52,19 +52,13 @@ public:
     // Brings the lead's root to its fixpoint: what the letters and entries
     // imply before any decision.  Pre: between questions.
     Conflict propagateRoot();
-    // A dive: holds the slots in turn, each at the text pick names for it
-    // (or none: -1), one level each, with no search, and stops at the first
-    // dead end.  pick is asked about every slot in turn, those already
-    // holding a text too.  Pre: between questions, or after dives, the
-    // root at its fixpoint (propagateRoot).  Post:
-    // on true the lead's state holds every slot, for answer() until
-    // endQuestion(); on false it is back where it was.
-    bool dive(const std::vector<uint32_t>& slots, const std::function<int64_t(uint32_t)>& pick);
     // Chronological backtracking over the slots in order, on the lead's
     // state: each slot takes the texts next offers in turn (next(slot,
     // prev): the one after prev, or the first for prev -1; -1 when none is
-    // left, prev given back), one level each, until every slot holds one
-    // or more than budget texts were tried.  Pre: between questions, the
+    // left, prev given back; for a slot that holds a text already, that
+    // text, then -1), one level each, until every slot holds one or more
+    // than budget texts were tried.  A next that offers one text a slot is
+    // a dive, with no backtracking.  Pre: between questions, the
     // root at its fixpoint.  Post: on true the lead's state holds every slot, for answer() until
     // endQuestion(); on false it is back where it was, and what next was
     // not given back is left to the caller.
