@@ -58,6 +58,11 @@ enum class Outcome { Filled, NoFilling, GaveUp };
 
 // A text to try first that stands for none.
 const uint32_t NoText = ~uint32_t(0);
+// A place in the per-text arrays that stands for none.
+const size_t NoKey = ~size_t(0);
+// Parts whose own backtracking may run out of budget before the rest go
+// straight to their dives: each such part costs its whole budget.
+const size_t MaxFailedParts = 8;
 
 // The brief chronological backtracking before the first question may try
 // this many texts over the puzzle's distinct texts (a try costs more the
@@ -215,6 +220,13 @@ private:
     // candidate, until the part is full or meets a dead end.  When some
     // part met one, the grid is searched part by part, each search trying
     // the dived texts first, so that a dived part costs it no dead end.
+    // Where the parts compete for entries, each part is first given the
+    // filling chronological backtracking finds over its slots alone, with
+    // the entries of the parts before it taken: the texts the first
+    // filling would give it if the parts after it kept theirs.  A search's
+    // S would take the roomiest texts instead, the very ones the questions
+    // about earlier parts then ask for, and each such clash brings the
+    // parts together into a joint question.
     // Post: on Filled, S is set.
     Outcome firstCompletion() {
         const size_t n = m_.slotCount();
@@ -243,6 +255,9 @@ private:
         std::vector<char> reached(n, 0);
         bool open = false;  // some part's dive met a dead end
         diveTaken_ = taken_;
+        const bool competing = entriesScarce();
+        if (competing) current_.assign(n, NoKey);
+        size_t failedParts = 0;  // parts whose backtracking ran out of budget
         for (uint32_t s = 0; s < n; ++s) {
             // A dive may hold slots of parts not yet dived (through entries).
             if (reached[s] || heldAtRoot(s)) continue;
@@ -250,6 +265,10 @@ private:
             partOf(s, part);
             for (const uint32_t p : part) reached[p] = 1;
             std::sort(part.begin(), part.end());
+            if (competing && part.size() < n && failedParts < MaxFailedParts) {
+                if (backtrackPart(part, budget * part.size())) continue;
+                ++failedParts;
+            }
             diveKeys_.clear();
             const bool whole = portfolio_.backtracking(part, part.size(), [&](uint32_t slot, int64_t prev) -> int64_t {
                 if (prev >= 0) return -1;  // a dive takes nothing back
@@ -273,6 +292,36 @@ private:
         }
         portfolio_.endQuestion();
         return searchFirstCompletion();
+    }
+
+    // Whether some length's slots need more than half its entries, so that
+    // a part's S decides which texts the other parts may still take.
+    bool entriesScarce() const {
+        for (size_t c = 0; c < m_.classes.size(); ++c)
+            if (2 * (m_.classSlotStart[c + 1] - m_.classSlotStart[c]) > m_.classes[c].entries.size()) return true;
+        return false;
+    }
+
+    // Chronological backtracking over the part's slots on the lead's state,
+    // for at most budget tries, the entries of diveTaken_ taken.
+    // Post: on true the state holds the part at its filling, kept in known_
+    // and diveTaken_; on false the state and diveTaken_ are as they were.
+    bool backtrackPart(const std::vector<uint32_t>& part, uint64_t budget) {
+        uint64_t tried = 0;
+        const bool settled = portfolio_.backtracking(part, budget, [&](uint32_t slot, int64_t prev) -> int64_t {
+            ++tried;
+            if (prev >= 0) current_[slot] = NoKey;
+            const int64_t t = nextLive(slot, prev);
+            if (t >= 0) current_[slot] = at(slot, uint32_t(t));
+            return t;
+        });
+        stats_.nodes += tried;
+        for (const uint32_t p : part) {
+            if (settled) known_[p] = state().textOf(p);
+            else if (current_[p] != NoKey) --diveTaken_[current_[p]];
+            current_[p] = NoKey;
+        }
+        return settled;
     }
 
     // The first S by search, part by part: a part's decisions then lie
@@ -579,6 +628,7 @@ private:
     std::vector<uint32_t> diveTaken_;  // taken_ with the entries of the slots dived so far
     std::vector<uint32_t> slotsInOrder_;  // 0, 1, ..., for the brief backtracking
     std::vector<size_t> diveKeys_;     // the texts the current part's dive took entries of
+    std::vector<size_t> current_;      // per slot: the text whose entry backtrackPart holds for it, or NoKey
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;
