@@ -111,8 +111,17 @@ LetterState<Mask>::LetterState(const LetterModel& model, bool explains)
     for (uint32_t k = 0; k < slots; ++k) words += classOfSlot(k).blocks;
     if (words <= OwnBitsetWords)
         for (uint32_t k = 0; k < slots; ++k) touch(k);
-    trail_.clear();
+    trailSize_ = 0;
     changed_.clear();
+}
+
+template <class Mask>
+void LetterState<Mask>::growTrail() {
+    const size_t cap = std::max<size_t>(1024, 2 * trailCap_);
+    std::unique_ptr<TrailEntry[]> more(new TrailEntry[cap]);
+    std::copy(trail_.get(), trail_.get() + trailSize_, more.get());
+    trail_ = std::move(more);
+    trailCap_ = cap;
 }
 
 template <class Mask>
@@ -150,7 +159,7 @@ void LetterState<Mask>::newEpoch() {
 
 template <class Mask>
 void LetterState<Mask>::newLevel() {
-    levelTrail_.push_back(trail_.size());
+    levelTrail_.push_back(trailSize_);
     levelEvents_.push_back(events_.size());
     newEpoch();
 }
@@ -164,10 +173,11 @@ void LetterState<Mask>::backtrackTo(size_t target) {
     const uint64_t* touches = touched_.data();
     const uint64_t* masks = mask_.data();
     const uint64_t* masksEnd = masks + mask_.size();
-    while (trail_.size() > mark) {
-        uint64_t* place = trail_.back().first;
-        *place = trail_.back().second;
-        trail_.pop_back();
+    while (trailSize_ > mark) {
+        const TrailEntry& e = trail_[--trailSize_];
+        uint64_t* place = reinterpret_cast<uint64_t*>(e.place & ~uintptr_t(1));
+        *place = e.old;
+        if ((e.place & 1) == 0) continue;
         // The slot choice keeps an order over live counts, holds and open cells.
         if (place >= sizes && place < sizes + slotCount_) {
             changed_.push_back(uint32_t(place - sizes));
@@ -207,8 +217,11 @@ void LetterState<Mask>::saveRoot(size_t d, const uint64_t* bits) {
 template <class Mask>
 void LetterState<Mask>::settleRoot() {
     ++rootEpoch_;
-    trail_.clear();
-    if (trail_.capacity() > (size_t(1) << 20)) trail_.shrink_to_fit();
+    trailSize_ = 0;
+    if (trailCap_ > (size_t(1) << 20)) {
+        trail_.reset();
+        trailCap_ = 0;
+    }
     rootEnd_ = events_.size();
 }
 
@@ -257,7 +270,7 @@ inline uint64_t LetterState<Mask>::narrow(size_t d, size_t b, Block value) {
     const uint64_t lost = uint64_t(popcount(block ^ value));
     keepRoot(d);
     if (dom.stamp[b] != epoch_) {
-        trail_.emplace_back(&block, block);
+        push(reinterpret_cast<uintptr_t>(&block), block);
         dom.stamp[b] = epoch_;
     }
     block = value;

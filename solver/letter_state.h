@@ -202,8 +202,19 @@ private:
         uint32_t* stamp = nullptr;  // per block: the epoch its old value was recorded in
     };
 
+    // The trail is a plain buffer: a push is the hot path of propagation,
+    // and a bitset block's entry needs no look on the way back (Block).
+    struct TrailEntry {
+        uintptr_t place;  // where, with bit 0 set when backtracking must look at what it restores
+        uint64_t old;     // the value to put back
+    };
+    void push(uintptr_t place, uint64_t old) {
+        if (__builtin_expect(trailSize_ == trailCap_, 0)) growTrail();
+        trail_[trailSize_++] = {place, old};
+    }
+    void growTrail();
     void set(uint64_t& place, uint64_t value) {
-        trail_.emplace_back(&place, place);
+        push(reinterpret_cast<uintptr_t>(&place) | 1, place);
         place = value;
     }
     void setMask(uint32_t cell, const Mask& value);
@@ -291,7 +302,9 @@ private:
     std::vector<uint64_t> lastRemove_;      // per slot: the latest Remove from it, or -1
     std::vector<uint64_t> lastExhaust_;     // per class: the latest Exhaust in it, or -1
 
-    std::vector<std::pair<uint64_t*, uint64_t>> trail_;  // (place, old value), oldest first
+    std::unique_ptr<TrailEntry[]> trail_;   // old values, oldest first
+    size_t trailSize_ = 0;                  // entries in trail_
+    size_t trailCap_ = 0;                   // room in trail_
     std::vector<size_t> levelTrail_;        // per level above the root: trail size at its start
     std::vector<size_t> levelEvents_;       // per level above the root: event count at its start
     uint32_t epoch_ = 1;                    // the current stretch between marks and backtracks
