@@ -161,6 +161,9 @@ public:
             const Outcome o = decide(k, answer);
             if (o != Outcome::Filled) return o;
             if (portfolio_.fix(k, answer)) return Outcome::NoFilling;  // cannot happen: S completes it
+            // A slot fixed other than the first S had it: what the parts'
+            // own walks proved past it no longer holds.
+            if (!proven_.empty() && answer != firstS_[k]) proven_.clear();
             ++taken_[at(k, answer)];
             dropUser(k);
             ++stats_.slotsFixed;
@@ -240,7 +243,9 @@ private:
         slotsInOrder_.resize(n);
         for (uint32_t s = 0; s < n; ++s) slotsInOrder_[s] = s;
         uint64_t tried = 0;
-        const uint64_t budget = std::max<uint64_t>(256, BacktrackingWork / std::max<uint64_t>(1, takenStart_.back()));
+        const uint64_t budget = limits_.backtrackingTries != 0
+                                    ? limits_.backtrackingTries
+                                    : std::max<uint64_t>(256, BacktrackingWork / std::max<uint64_t>(1, takenStart_.back()));
         const bool settled = portfolio_.backtracking(slotsInOrder_, budget, [&](uint32_t s, int64_t prev) {
             ++tried;
             return nextLive(s, prev);
@@ -256,8 +261,18 @@ private:
         bool open = false;  // some part's dive met a dead end
         diveTaken_ = taken_;
         const bool competing = entriesScarce();
-        if (competing) current_.assign(n, NoKey);
+        if (competing) {
+            current_.assign(n, NoKey);
+            proven_.assign(n, 0);
+        }
         size_t failedParts = 0;  // parts whose backtracking ran out of budget
+        bool allHeld = true;     // every part so far holds its slots
+        int64_t heldMax = -1;    // the last slot those hold
+        // The first slot held at the root: the driver counts its entry when
+        // it fixes it, a part's own walk never does.
+        uint32_t firstAtRoot = uint32_t(n);
+        for (uint32_t s = 0; s < n && firstAtRoot == n; ++s)
+            if (heldAtRoot(s)) firstAtRoot = s;
         for (uint32_t s = 0; s < n; ++s) {
             // A dive may hold slots of parts not yet dived (through entries).
             if (reached[s] || heldAtRoot(s)) continue;
@@ -266,7 +281,18 @@ private:
             for (const uint32_t p : part) reached[p] = 1;
             std::sort(part.begin(), part.end());
             if (competing && part.size() < n && failedParts < MaxFailedParts) {
-                if (backtrackPart(part, budget * part.size())) continue;
+                // Its slots in a row, after every slot the parts before
+                // hold and before any the root holds: the walk then rejected
+                // each candidate before S[k] given exactly the slots the
+                // driver will have fixed, in the order it takes them.
+                const bool alone = allHeld && heldMax < int64_t(part.front()) && part.back() < firstAtRoot &&
+                                   part.back() - part.front() + 1 == part.size();
+                if (backtrackPart(part, budget * part.size())) {
+                    if (alone)
+                        for (const uint32_t p : part) proven_[p] = 1;
+                    heldMax = std::max<int64_t>(heldMax, part.back());
+                    continue;
+                }
                 ++failedParts;
             }
             diveKeys_.clear();
@@ -279,7 +305,9 @@ private:
             });
             if (whole) {
                 for (const uint32_t p : part) known_[p] = state().textOf(p);
+                heldMax = std::max<int64_t>(heldMax, part.back());
             } else {
+                allHeld = false;
                 for (const size_t key : diveKeys_) --diveTaken_[key];
                 for (const uint32_t p : part) known_[p] = NoText;
                 open = true;
@@ -288,8 +316,10 @@ private:
         if (!open) {
             for (uint32_t s = 0; s < n; ++s) known_[s] = portfolio_.answer().textOf(s);
             portfolio_.endQuestion();
+            if (!proven_.empty()) firstS_ = known_;
             return Outcome::Filled;
         }
+        proven_.clear();
         portfolio_.endQuestion();
         return searchFirstCompletion();
     }
@@ -547,6 +577,10 @@ private:
         fixed_ = k;
         stats_.slotDeciding = k + 1;
         stats_.ruledOut = stats_.earlierWords = 0;
+        if (!proven_.empty() && proven_[k] && known_[k] == firstS_[k]) {
+            answer = known_[k];
+            return Outcome::Filled;
+        }
         bool refuted = false;  // whether the last question ruled candidates out
         std::vector<uint32_t> question, candidates;
         std::vector<Assumption> assumptions;
@@ -629,6 +663,11 @@ private:
     std::vector<uint32_t> slotsInOrder_;  // 0, 1, ..., for the brief backtracking
     std::vector<size_t> diveKeys_;     // the texts the current part's dive took entries of
     std::vector<size_t> current_;      // per slot: the text whose entry backtrackPart holds for it, or NoKey
+    // Per slot: 1 when its part's own walk rejected every candidate before
+    // S[k] with the slots before k as the first S has them; empty once a
+    // slot is fixed otherwise, or when the first S came from a search.
+    std::vector<uint8_t> proven_;
+    std::vector<uint32_t> firstS_;     // the first S, while proven_ is in use
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;

@@ -55,6 +55,10 @@ struct SearchLimits {
     void (*onQuestion)(const QuestionRecord&) = nullptr;
     // When set, receives every nogood the search learned (tests only).
     std::vector<PlainNogood>* nogoods = nullptr;
+    // Texts a slot the brief chronological backtracking before the first
+    // question may try; 0: the search's own measure.  Tests set it low, so
+    // that small puzzles take the ways large ones do.
+    uint64_t backtrackingTries = 0;
 };
 
 // Nodes between two calls of SearchLimits::onProgress.

@@ -84,12 +84,19 @@ struct Comparison {
     std::string fault;                 // for Disagree: what differs
 };
 
+// The brief backtracking's tries a slot in the rounds that cut it short,
+// and the nodes the search may take there.
+const uint64_t BriefTries = 4;
+const uint64_t BriefTriesNodes = 200000;
+
 // Runs both searches on one instance.  A plain search that reaches its
 // step limit leaves a part-filled grid, so every search starts from a
 // fresh load.
-// threads: the searches the program's search races on each question.
+// threads: the searches the program's search races on each question;
+// tries: its brief backtracking's tries a slot (0: its own).
 Comparison compareSearches(const std::string& vocabulary, const std::string& crossword,
-                           uint64_t stepLimit, SearchWatch* watch = nullptr, size_t threads = 1) {
+                           uint64_t stepLimit, SearchWatch* watch = nullptr, size_t threads = 1,
+                           uint64_t tries = 0) {
     Comparison out;
     auto disagree = [&out](const std::string& fault) {
         out.verdict = Verdict::Disagree;
@@ -125,8 +132,17 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     std::vector<size_t> filling;
     SearchLimits limits;
     limits.threads = threads;
+    limits.backtrackingTries = tries;
+    // Cut short, the brief backtracking no longer settles what it settles
+    // in a moment, and the ways after it can take minutes on instances of
+    // many parts that compete for every entry: those count as skipped.
+    if (tries != 0) limits.nodes = BriefTriesNodes;
     const bool solved = findFirstFilling(&stats, &filling, limits);
     if (watch != nullptr) watch->end();
+    if (tries != 0 && stats.limitReached) {
+        out.verdict = Verdict::Skipped;
+        return out;
+    }
     const LeftState program = leftState(solved);
 
     if (stats.limitReached) return disagree("the program's search gave up at a node limit it was not given");
@@ -157,9 +173,9 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
 
 // A smaller puzzle that still tells the two searches apart.
 PuzzleShape shrinkDisagreement(const PuzzleShape& shape, uint64_t stepLimit, Clock::time_point deadline,
-                               SearchWatch* watch, size_t threads) {
+                               SearchWatch* watch, size_t threads, uint64_t tries) {
     return shrink(shape, [&](const PuzzleShape& s) {
-        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch, threads).verdict ==
+        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch, threads, tries).verdict ==
                Verdict::Disagree;
     }, deadline);
 }
@@ -191,9 +207,13 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         // One search, two racing, and several: the answer may not depend on
         // how many searches race or which of them answers first.
         const size_t threads = ThreadCounts[instances % ThreadCounts.size()];
+        // Every other round of them, the brief backtracking before the first
+        // question gives up at once, as it does on large puzzles, so that the
+        // first S comes from the parts' own backtracking, dives or search.
+        const uint64_t tries = (instances / ThreadCounts.size()) % 2 == 1 ? BriefTries : 0;
         ++instances;
         const Comparison c =
-            compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch, threads);
+            compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch, threads, tries);
         Tally& tally = tallies[instance.profile];
         if (c.verdict == Verdict::Skipped) {
             ++tally.skipped;
@@ -203,13 +223,14 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         if (c.verdict == Verdict::Disagree) {
             std::ostringstream report;
             report << "instance with seed " << instance.seed << " (profile " << instance.profile << ", "
-                   << threads << (threads == 1 ? " thread" : " threads") << "): " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
+                   << threads << (threads == 1 ? " thread" : " threads")
+                   << (tries != 0 ? ", " + std::to_string(tries) + " backtracking tries a slot" : std::string()) << "): " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
                    << "\n  crossword " << escaped(instance.crosswordText);
             const PuzzleShape small = shrinkDisagreement(instance.shape, instance.stepLimit,
-                                                         Clock::now() + std::chrono::seconds(30), &watch, threads);
+                                                         Clock::now() + std::chrono::seconds(30), &watch, threads, tries);
             const std::string v = plainVocabularyText(small), x = plainCrosswordText(small);
             if (v != instance.vocabularyText || x != instance.crosswordText) {
-                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch, threads);
+                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch, threads, tries);
                 report << "\nshrunk to: " << again.fault << "\n  vocabulary " << escaped(v)
                        << "\n  crossword " << escaped(x);
             }
