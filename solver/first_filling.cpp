@@ -60,8 +60,9 @@ enum class Outcome { Filled, NoFilling, GaveUp };
 const uint32_t NoText = ~uint32_t(0);
 // A place in the per-text arrays that stands for none.
 const size_t NoKey = ~size_t(0);
-// Parts whose own backtracking may run out of budget before the rest go
-// straight to their dives: each such part costs its whole budget.
+// How many times a part's own backtracking may run out of budget, each
+// time at the cost of all of it, before the remaining parts go straight
+// to their dives.
 const size_t MaxFailedParts = 8;
 
 // The brief chronological backtracking before the first question may try
