@@ -59,7 +59,7 @@ enum class Outcome { Filled, NoFilling, GaveUp };
 // A text to try first that stands for none.
 const uint32_t NoText = ~uint32_t(0);
 // A place in the per-text arrays that stands for none.
-const size_t NoKey = ~size_t(0);
+const uint32_t NoKey = ~uint32_t(0);
 // How many times a part's own backtracking may run out of budget, each
 // time at the cost of all of it, before the remaining parts go straight
 // to their dives.
@@ -261,11 +261,9 @@ private:
         std::vector<char> reached(n, 0);
         bool open = false;  // some part's dive met a dead end
         diveTaken_ = taken_;
+        current_.assign(n, NoKey);
         const bool competing = entriesScarce();
-        if (competing) {
-            current_.assign(n, NoKey);
-            proven_.assign(n, 0);
-        }
+        if (competing) proven_.assign(n, 0);
         size_t failedParts = 0;  // parts whose backtracking ran out of budget
         bool allHeld = true;     // every part so far holds its slots
         int64_t heldMax = -1;    // the last slot those hold
@@ -288,7 +286,7 @@ private:
                 // driver will have fixed, in the order it takes them.
                 const bool alone = allHeld && heldMax < int64_t(part.front()) && part.back() < firstAtRoot &&
                                    part.back() - part.front() + 1 == part.size();
-                if (backtrackPart(part, budget * part.size())) {
+                if (walkPart(part, budget * part.size(), false)) {
                     if (alone)
                         for (const uint32_t p : part) proven_[p] = 1;
                     heldMax = std::max<int64_t>(heldMax, part.back());
@@ -296,20 +294,10 @@ private:
                 }
                 ++failedParts;
             }
-            diveKeys_.clear();
-            const bool whole = portfolio_.backtracking(part, part.size(), [&](uint32_t slot, int64_t prev) -> int64_t {
-                if (prev >= 0) return -1;  // a dive takes nothing back
-                if (!state().decided(slot)) ++stats_.nodes;
-                const int64_t t = nextLive(slot, -1);
-                if (t >= 0) diveKeys_.push_back(at(slot, uint32_t(t)));
-                return t;
-            });
-            if (whole) {
-                for (const uint32_t p : part) known_[p] = state().textOf(p);
+            if (walkPart(part, part.size(), true)) {
                 heldMax = std::max<int64_t>(heldMax, part.back());
             } else {
                 allHeld = false;
-                for (const size_t key : diveKeys_) --diveTaken_[key];
                 for (const uint32_t p : part) known_[p] = NoText;
                 open = true;
             }
@@ -334,19 +322,23 @@ private:
     }
 
     // Chronological backtracking over the part's slots on the lead's state,
-    // for at most budget tries, the entries of diveTaken_ taken.
+    // for at most budget tries, the entries of diveTaken_ taken; or, for a
+    // dive, each slot at its first live text with nothing taken back.
     // Post: on true the state holds the part at its filling, kept in known_
     // and diveTaken_; on false the state and diveTaken_ are as they were.
-    bool backtrackPart(const std::vector<uint32_t>& part, uint64_t budget) {
-        uint64_t tried = 0;
+    bool walkPart(const std::vector<uint32_t>& part, uint64_t budget, bool dive) {
         const bool settled = portfolio_.backtracking(part, budget, [&](uint32_t slot, int64_t prev) -> int64_t {
-            ++tried;
-            if (prev >= 0) current_[slot] = NoKey;
+            if (dive) {
+                if (prev >= 0) return -1;
+                if (!state().decided(slot)) ++stats_.nodes;
+            } else {
+                ++stats_.nodes;
+                if (prev >= 0) current_[slot] = NoKey;
+            }
             const int64_t t = nextLive(slot, prev);
-            if (t >= 0) current_[slot] = at(slot, uint32_t(t));
+            if (t >= 0) current_[slot] = uint32_t(at(slot, uint32_t(t)));
             return t;
         });
-        stats_.nodes += tried;
         for (const uint32_t p : part) {
             if (settled) known_[p] = state().textOf(p);
             else if (current_[p] != NoKey) --diveTaken_[current_[p]];
@@ -662,8 +654,7 @@ private:
     std::vector<uint32_t> outside_;    // scratch of askOverParts
     std::vector<uint32_t> diveTaken_;  // taken_ with the entries of the slots dived so far
     std::vector<uint32_t> slotsInOrder_;  // 0, 1, ..., for the brief backtracking
-    std::vector<size_t> diveKeys_;     // the texts the current part's dive took entries of
-    std::vector<size_t> current_;      // per slot: the text whose entry backtrackPart holds for it, or NoKey
+    std::vector<uint32_t> current_;    // per slot: the text whose entry walkPart holds for it, or NoKey
     // Per slot: 1 when its part's own walk rejected every candidate before
     // S[k] with the slots before k as the first S has them; empty once a
     // slot is fixed otherwise, or when the first S came from a search.

@@ -9,16 +9,17 @@ namespace {
 // Conflicts the lead spends on a question alone before the helpers join.
 const uint64_t SoloBudget = 300;
 
-// The helpers' ways of going about a question: the first learns from its
-// dead ends, the others take them back as the lead does; restart
-// schedules, ageing of dead ends, saved phases, each with a seed of its own
-// for the order's near ties.
+// Whether the question leaves entries to slots outside it.
 bool hasReservations(const std::vector<Assumption>& assumptions) {
     for (const Assumption& a : assumptions)
         if (a.kind == Assumption::Reserve) return true;
     return false;
 }
 
+// The helpers' ways of going about a question: the first learns from its
+// dead ends, the others take them back as the lead does; restart
+// schedules, ageing of dead ends, saved phases, each with a seed of its own
+// for the order's near ties.
 SearchConfig helperConfig(size_t index) {
     static const uint64_t units[] = {64, 512, 128, 1024, 256, 2048};
     static const double growths[] = {1.05, 1.0, 1.02, 1.1};
@@ -134,6 +135,14 @@ void Portfolio<Mask>::startHelpers() {
 }
 
 template <class Mask>
+void Portfolio<Mask>::preferKnown(CompletionSearch<Mask>& search, const std::vector<uint32_t>& slots,
+                                  const std::vector<uint32_t>* known) const {
+    if (known == nullptr) return;
+    for (const uint32_t s : slots)
+        if ((*known)[s] < m_.classes[m_.classOf[s]].textCount()) search.preferText(s, (*known)[s]);
+}
+
+template <class Mask>
 Completion Portfolio<Mask>::work(size_t index, const Task& task) {
     Worker& w = *workers_[index];
     const SearchConfig config = helperConfig(index);
@@ -150,9 +159,7 @@ Completion Portfolio<Mask>::work(size_t index, const Task& task) {
         if (!task.keepGroupNogoods) w.state->nogoods().dropGroupNogoods();
         if (replay(w)) return Completion::None;  // cannot happen: S completes the root
         w.search->setActive(*task.slots);
-        if (task.known != nullptr)
-            for (const uint32_t s : *task.slots)
-                if ((*task.known)[s] < m_.classes[m_.classOf[s]].textCount()) w.search->preferText(s, (*task.known)[s]);
+        preferKnown(*w.search, *task.slots, task.known);
     } else {
         // The lead's root may have grown during the question, and the
         // slots added were chosen by it.
@@ -239,9 +246,7 @@ Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::
     reserved_ = reserving;
     if (!keep) lead.state->nogoods().dropGroupNogoods();
     lead.search->setActive(active);
-    if (known != nullptr)
-        for (const uint32_t s : active)
-            if ((*known)[s] < m_.classes[m_.classOf[s]].textCount()) lead.search->preferText(s, (*known)[s]);
+    preferKnown(*lead.search, active, known);
     winner_ = 0;
     if (!helpersOn_) {
         const Completion r = lead.search->run(assumptions, threads_ > 1 ? SoloBudget : 0);

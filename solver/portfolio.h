@@ -119,6 +119,9 @@ private:
     void startHelpers();
     void helperLoop(size_t index);
     Completion work(size_t index, const Task& task);
+    // Has the search try each slot's text of known first, where it names one.
+    void preferKnown(CompletionSearch<Mask>& search, const std::vector<uint32_t>& slots,
+                     const std::vector<uint32_t>* known) const;
     // Runs the task on every search; returns the first answer.
     Completion race(const Task& task);
 

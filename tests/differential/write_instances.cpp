@@ -14,17 +14,7 @@
 #include <string>
 
 #include "tests/differential/instance_generator.h"
-
-namespace {
-
-bool writeFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
+#include "tests/support/text_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -44,8 +34,8 @@ int main(int argc, char** argv) {
         std::string fuzz = instance.vocabularyText;
         if (!fuzz.empty() && fuzz.back() != '\n') fuzz += '\n';
         fuzz += "%%\n" + instance.crosswordText;
-        if (!writeFile(base + "/vocabulary.txt", instance.vocabularyText) ||
-            !writeFile(base + "/crossword.txt", instance.crosswordText) || !writeFile(base + ".fuzz", fuzz)) {
+        if (!writeTextFile(base + "/vocabulary.txt", instance.vocabularyText) ||
+            !writeTextFile(base + "/crossword.txt", instance.crosswordText) || !writeTextFile(base + ".fuzz", fuzz)) {
             std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], base.c_str());
             return 1;
         }

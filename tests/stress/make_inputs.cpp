@@ -9,17 +9,7 @@
 #include <string>
 
 #include "tests/stress/stress_inputs.h"
-
-namespace {
-
-bool writeFile(const std::string& path, const std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
+#include "tests/support/text_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -43,7 +33,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: unknown case %s\n", argv[0], kind.c_str());
         return 2;
     }
-    if (!writeFile(dir + "/vocabulary.txt", vocabulary) || !writeFile(dir + "/crossword.txt", crossword)) {
+    if (!writeTextFile(dir + "/vocabulary.txt", vocabulary) || !writeTextFile(dir + "/crossword.txt", crossword)) {
         std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], dir.c_str());
         return 1;
     }
