@@ -65,9 +65,12 @@ void printProgress(const SearchStats& stats) {
 
 // SearchLimits::onQuestion: one line per question the driver asked.
 void printQuestion(const QuestionRecord& q) {
-    std::fprintf(stderr, "question slot=%lld candidates=%llu answer=%s failures=%llu seconds=%.6f\n",
+    std::fprintf(stderr, "question slot=%lld candidates=%llu answer=%s failures=%llu seconds=%.6f parts=%llu steals=%llu idle=",
                  static_cast<long long>(q.slot), static_cast<unsigned long long>(q.candidates),
-                 q.answer[0] == 'g' ? "gave-up" : q.answer, static_cast<unsigned long long>(q.failures), q.seconds);
+                 q.answer[0] == 'g' ? "gave-up" : q.answer, static_cast<unsigned long long>(q.failures), q.seconds,
+                 static_cast<unsigned long long>(q.parts), static_cast<unsigned long long>(q.steals));
+    for (size_t i = 0; i < q.idle.size(); ++i) std::fprintf(stderr, "%s%.3f", i == 0 ? "" : ",", q.idle[i]);
+    std::fprintf(stderr, "%s\n", q.idle.empty() ? "-" : "");
 }
 
 // A positive decimal count, or 0 when text is not one.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "solver/division.h"
+
 namespace {
 
 // Dead ends between two looks at the size of the nogood store.
@@ -28,7 +30,14 @@ CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& 
     order_.resize(slots);
     active_.assign(slots, 0);
     refreshed_.assign(slots, 0);
-    cellWeight_.assign(state.model().cellCount(), 1.0);
+    const size_t cells = state.model().cellCount();
+    if (shared != nullptr && shared->weights && !config.learning) {
+        cellWeight_ = shared->weights.get();
+    } else {
+        ownWeight_.reset(new std::atomic<double>[cells]);
+        for (size_t i = 0; i < cells; ++i) ownWeight_[i].store(1.0, std::memory_order_relaxed);
+        cellWeight_ = ownWeight_.get();
+    }
     phase_.assign(slots, -1);
     if (config.seed != 0) {
         // splitmix64: the same seed gives the same order everywhere.
@@ -81,7 +90,7 @@ double CompletionSearch<Mask>::keyOf(uint32_t slot) const {
     const LetterModel& m = state_.model();
     double weight = 1;
     for (const Tie* t = m.tiesBegin(slot); t != m.tiesEnd(slot); ++t)
-        if (!state_.letters(t->other).isSingle()) weight += cellWeight_[t->other];
+        if (!state_.letters(t->other).isSingle()) weight += cellWeight_[t->other].load(std::memory_order_relaxed);
     return double(state_.liveCount(slot)) / weight * (jitter_.empty() ? 1.0 : jitter_[slot]);
 }
 
@@ -107,10 +116,14 @@ template <class Mask>
 void CompletionSearch<Mask>::bumpConflict(const Conflict& conflict) {
     if (conflict.kind != Conflict::EmptySlot || conflict.cell == Conflict::NoCell) return;
     const LetterModel& m = state_.model();
-    cellWeight_[conflict.cell] += weightStep_;
+    // Shared, a bump may be lost to another search's at the same moment:
+    // the weights only order the slots.
+    std::atomic<double>& w = cellWeight_[conflict.cell];
+    w.store(w.load(std::memory_order_relaxed) + weightStep_, std::memory_order_relaxed);
     weightStep_ *= config_.weightGrowth;
     if (weightStep_ > 1e100) {
-        for (double& w : cellWeight_) w *= 1e-100;
+        // Only a search with weights of its own ages them (weightGrowth above 1).
+        for (size_t i = 0; i < m.cellCount(); ++i) ownWeight_[i].store(ownWeight_[i].load() * 1e-100);
         weightStep_ *= 1e-100;
         for (const uint32_t s : activeList_)
             if (order_.contains(s)) order_.update(s, keyOf(s));
@@ -317,6 +330,7 @@ Literal<Mask> CompletionSearch<Mask>::opposite(const Step& step, const std::vect
     if (a.kind == Assumption::Letter) return {a.var, 0, all.without(Mask::single(a.what))};
     if (a.kind == Assumption::Text) return {SlotLiteral | a.var, a.what, Mask()};
     if (a.kind == Assumption::Reserve) return {SlotLiteral, ReserveText, Mask()};
+    if (a.kind == Assumption::NotLetter) return {a.var, 0, Mask::single(a.what)};
     return {SlotLiteral | a.var, GroupText, Mask()};
 }
 
@@ -346,7 +360,14 @@ void CompletionSearch<Mask>::restartKeepingRefutations(const std::vector<Assumpt
     // At the floor the first two facts of each are open, as the store
     // needs them to be: e's, and that of the step of level i > floor.
     NogoodStore<Mask>& store = state_.nogoods();
-    for (const auto& nogood : kept_) store.add(nogood, uint32_t(nogood.size()), state_);
+    const bool share = growable_ != nullptr && shared_->exchange != nullptr;
+    for (const auto& nogood : kept_) {
+        const uint32_t id = store.add(nogood, uint32_t(nogood.size()), state_);
+        // The searches dividing a question hand on what each refuted, so
+        // that a part given away is not refuted twice.
+        if (share && !store.restsOnGroup(id) && nogood.size() <= NogoodExchange<Mask>::MaxFacts)
+            shared_->exchange->publish(id_, nogood);
+    }
 }
 
 template <class Mask>
@@ -355,6 +376,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
     for (;;) {
         if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
         if (budget != 0 && conflicts_ - conflictsAtStart >= budget) return Completion::Budget;
+        if (growable_ != nullptr && shared_->division->wantsPart()) offerPart();
         const Conflict c = pending_ ? pending_ : state_.propagate();
         pending_ = Conflict();
         Completion answer;
@@ -385,6 +407,11 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
                 openLevel(assumed);
                 for (const Reservation& r : *a.reserved)
                     if ((pending_ = state_.reserve(r.cls, r.text, r.count))) break;
+            } else if (a.kind == Assumption::NotLetter) {
+                // Left with that letter alone, the cell has none: a dead end
+                // on this level, which refutes the part.
+                openLevel(assumed);
+                pending_ = state_.excludeLetter(a.var, a.what);
             } else if (a.kind == Assumption::Text) {
                 if (!state_.isLive(a.var, a.what)) {
                     refutedAt_ = state_.level();
@@ -423,6 +450,56 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
         }
         pending_ = decideSlot(nextSlot());
     }
+}
+
+template <class Mask>
+Conflict CompletionSearch<Mask>::hold(uint32_t slot, uint32_t t) {
+    if (state_.decided(slot)) return {};
+    openLevel({Step::Text, slot, t, slot});
+    phase_[slot] = int64_t(t);
+    const Conflict c = state_.decide(slot, t);
+    return c ? c : state_.propagate();
+}
+
+template <class Mask>
+Completion CompletionSearch<Mask>::runPart(std::vector<Assumption>& assumptions) {
+    growable_ = &assumptions;
+    Completion r;
+    try {
+        r = run(assumptions);
+    } catch (...) {
+        growable_ = nullptr;
+        throw;
+    }
+    growable_ = nullptr;
+    return r;
+}
+
+template <class Mask>
+void CompletionSearch<Mask>::offerPart() {
+    std::vector<Assumption>& assumptions = *growable_;
+    const size_t a = assumptions.size();
+    if (state_.level() <= a) return;
+    if (steps_[a].kind != Step::Letter) {
+        // Only a letter decision has an opposite that a part can assume:
+        // another search had better cut its part.
+        shared_->division->setDepth(id_, Division::Uncuttable);
+        return;
+    }
+    if (!shared_->division->claim(id_, a)) return;
+    const Step d = steps_[a];
+    Part part;
+    part.assumptions = assumptions;
+    // The letters already refuted there hold under the assumptions alone:
+    // the other part starts with them instead of proving them again.
+    if (refuted_.size() > a)
+        for (const Step& e : refuted_[a])
+            if (e.kind == Step::Letter) part.assumptions.push_back({Assumption::NotLetter, e.var, e.what});
+    part.assumptions.push_back({Assumption::NotLetter, d.var, d.what});
+    steps_[a] = {Step::Assumed, uint32_t(a), d.what, d.slot};
+    assumptions.push_back({Assumption::Letter, d.var, d.what});
+    shared_->division->setDepth(id_, assumptions.size());
+    shared_->division->give(std::move(part));
 }
 
 template class CompletionSearch<Mask64>;

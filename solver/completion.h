@@ -37,6 +37,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "solver/conflict_analysis.h"
@@ -66,12 +67,19 @@ struct SearchConfig {
     bool learning = false;       // dead ends are analysed into nogoods, else taken back one by one
 };
 
-// What searches racing on one question share.
+class Division;
+
+// What searches racing on one question, or dividing it, share.
 template <class Mask>
 struct RaceShared {
     std::atomic<bool> stop{false};          // some search has answered: the others stop
     std::atomic<uint64_t> nodes{0};         // decisions of all the searches
     NogoodExchange<Mask>* exchange = nullptr;  // short nogoods, handed on
+    Division* division = nullptr;           // the parts of a divided question
+    // Per cell: the weight of the dead ends met at its crossing, which the
+    // searches that take back their decisions build up together, so that
+    // a search that joins a question knows where the others met trouble.
+    std::unique_ptr<std::atomic<double>[]> weights;
 };
 
 // Entries of a text that slots outside a question need.
@@ -82,11 +90,12 @@ struct Reservation {
 };
 
 // What a question takes as given: a cell shows a letter, a slot holds a
-// text, a slot holds one of a group of texts, or the question's slots
-// leave entries to the slots outside it.
+// text, a slot holds one of a group of texts, the question's slots leave
+// entries to the slots outside it, or a cell does not show a letter (a
+// part of a divided question: the branch a search gave away).
 struct Assumption {
-    enum Kind : uint8_t { Letter, Text, Group, Reserve };
-    Kind kind;                        // which of the four
+    enum Kind : uint8_t { Letter, Text, Group, Reserve, NotLetter };
+    Kind kind;                        // which of the five
     uint32_t var;                     // the cell, or the slot (Reserve: none)
     uint32_t what;                    // the letter code, or the text
     const uint64_t* group = nullptr;  // Group: the texts, a bitset over the slot's class
@@ -110,6 +119,11 @@ public:
     // dead end takes the search below it.
     void keepLevels() { floor_ = state_.level(); }
     bool active(uint32_t slot) const { return active_[slot] != 0; }
+    // Decides the slot to text t on a level of its own, as the search
+    // would, and propagates: a completion found by another search taken
+    // over.  Pre: t is live in the slot.  A slot that holds a text already
+    // keeps it.
+    Conflict hold(uint32_t slot, uint32_t t);
     // Makes t the text the slot tries first when next decided.
     void preferText(uint32_t slot, uint32_t t) { phase_[slot] = int64_t(t); }
     bool learning() const { return config_.learning; }
@@ -120,6 +134,11 @@ public:
     // levels 1 .. n; otherwise the state is at some level with what it
     // learned, for the caller to backtrack, or to run again.
     Completion run(const std::vector<Assumption>& assumptions, uint64_t budget = 0);
+    // The same for a part of a divided question (shared division): while a
+    // worker waits for a part, the search gives away the untried branch of
+    // its shallowest decision and takes that decision as one more
+    // assumption, appended to `assumptions`.
+    Completion runPart(std::vector<Assumption>& assumptions);
     // After run answered Refuted: the first assumption that cannot hold
     // with those before it (the group's, when its texts all failed).
     size_t refutedAt() const { return refutedAt_; }
@@ -169,6 +188,11 @@ private:
     uint64_t luby(uint64_t i) const;
     // Takes in the nogoods other searches published.  Pre: level 0.
     Conflict importShared();
+    // Gives the untried branch of the decision just above the assumptions
+    // to the division, when a worker waits for one, and makes the decision
+    // an assumption.  Pre: a part is being searched (growable_).
+    // Post: the part and the one given partition what the part was.
+    void offerPart();
 
     LetterState<Mask>& state_;       // the state searched
     SearchStats& stats_;             // counts for the caller
@@ -186,7 +210,8 @@ private:
     std::vector<uint32_t> activeList_;  // the slots in question
     std::vector<uint32_t> refreshed_;  // per slot: refreshStamp_ when its key was last worked out
     uint32_t refreshStamp_ = 0;      // the current refreshOrder
-    std::vector<double> cellWeight_;  // per cell: 1 + the dead ends at its crossing, aged by weightGrowth
+    std::unique_ptr<std::atomic<double>[]> ownWeight_;  // per cell: 1 + the dead ends at its crossing, aged by weightGrowth, unless shared
+    std::atomic<double>* cellWeight_;  // those weights, or the ones the searches share
     double weightStep_ = 1.0;        // what the next dead end adds
     std::vector<int64_t> phase_;     // per slot: the text it held last, or -1
     std::vector<Literal<Mask>> facts_, learned_;  // scratch for conflict analysis
@@ -207,4 +232,5 @@ private:
     std::vector<std::vector<Step>> refuted_;
     int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
+    std::vector<Assumption>* growable_ = nullptr;  // the part being searched by runPart, or null
 };

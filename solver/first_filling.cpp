@@ -448,15 +448,22 @@ private:
     }
 
     // Tells the caller how a question went, when it asks.
-    QuestionClock startQuestion() const { return {std::chrono::steady_clock::now(), stats_.failures}; }
-    void endRecord(const QuestionClock& clock, int64_t slot, uint64_t candidates, Completion r) const {
+    QuestionClock startQuestion() {
+        if (limits_.onQuestion != nullptr) portfolio_.takeDivisionCounts();
+        return {std::chrono::steady_clock::now(), stats_.failures + portfolio_.helpersFailures()};
+    }
+    void endRecord(const QuestionClock& clock, int64_t slot, uint64_t candidates, Completion r) {
         if (limits_.onQuestion == nullptr) return;
         QuestionRecord q;
         q.slot = slot;
         q.candidates = candidates;
         q.answer = r == Completion::Found ? "found" : r == Completion::Refuted ? "refuted" : r == Completion::GaveUp ? "gave up" : "none";
-        q.failures = stats_.failures - clock.failures;
+        q.failures = stats_.failures + portfolio_.helpersFailures() - clock.failures;
         q.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clock.start).count();
+        const DivisionCounts d = portfolio_.takeDivisionCounts();
+        q.parts = d.parts;
+        q.steals = d.steals;
+        q.idle = d.idle;
         limits_.onQuestion(q);
     }
 

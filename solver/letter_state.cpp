@@ -116,6 +116,26 @@ LetterState<Mask>::LetterState(const LetterModel& model, bool explains)
 }
 
 template <class Mask>
+size_t LetterState<Mask>::bytes() const {
+    auto of = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    size_t words = 0;
+    for (size_t d = 0; d < storage_.size(); ++d) {
+        const size_t blocks = blocksOf(d);
+        if (storage_[d]) {
+            const size_t residue = d < slotCount_ && blocks > 1 ? (m_.tieCount(uint32_t(d)) * m_.alphabet + 1) / 2 : 0;
+            words += blocks + (blocks + 63) / 64 + (blocks + 1) / 2 + residue;
+        }
+        if (rootCopy_[d]) words += blocks;
+    }
+    return words * sizeof(uint64_t) + trailCap_ * sizeof(TrailEntry) + of(events_) + of(dom_) + of(storage_) +
+           of(occWords_) + of(size_) + of(blocksLive_) + of(residueOf_) + of(touched_) + of(rootCopy_) +
+           of(rootEpochOf_) + of(rootMask_) + of(rootMaskEpoch_) + of(consulted_) + of(exhaustStamp_) + of(mask_) +
+           of(value_) + of(holdEvent_) + of(remaining_) + of(lastNarrow_) + of(lastHold_) + of(lastRemove_) +
+           of(lastExhaust_) + of(levelTrail_) + of(levelEvents_) + of(queue_) + of(queued_) + of(singles_) +
+           of(scratch_) + of(room_) + of(changed_) + of(keep_) + of(remStart_);
+}
+
+template <class Mask>
 void LetterState<Mask>::growTrail() {
     const size_t cap = std::max<size_t>(1024, 2 * trailCap_);
     std::unique_ptr<TrailEntry[]> more(new TrailEntry[cap]);

@@ -184,6 +184,11 @@ public:
     int64_t lastRemove(uint32_t slot) const { return int64_t(lastRemove_[slot]); }
     int64_t lastExhaust(uint32_t cls) const { return int64_t(lastExhaust_[cls]); }
 
+    // The heap memory the state holds now, less its nogood store (whose
+    // budget is shared by every store of the run), near enough to tell how
+    // many states fit in memory.
+    size_t bytes() const;
+
     NogoodStore<Mask>& nogoods() { return store_; }
     const NogoodStore<Mask>& nogoods() const { return store_; }
 

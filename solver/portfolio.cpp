@@ -6,8 +6,11 @@
 
 namespace {
 
+// The memory the helpers' states and searches may take together.
+const size_t HelperMemory = size_t(192) << 20;
+
 // Conflicts the lead spends on a question alone before the helpers join.
-const uint64_t SoloBudget = 300;
+const uint64_t DefaultSoloBudget = 300;
 
 // Whether the question leaves entries to slots outside it.
 bool hasReservations(const std::vector<Assumption>& assumptions) {
@@ -17,18 +20,17 @@ bool hasReservations(const std::vector<Assumption>& assumptions) {
 }
 
 // The helpers' ways of going about a question: the first learns from its
-// dead ends, the others take them back as the lead does; restart
-// schedules, ageing of dead ends, saved phases, each with a seed of its own
-// for the order's near ties.
+// dead ends, ageing them, the others take them back as the lead does and
+// share its weights of where dead ends were met; restart schedules, saved
+// phases, each with a seed of its own for the order's near ties.
 SearchConfig helperConfig(size_t index) {
     static const uint64_t units[] = {64, 512, 128, 1024, 256, 2048};
-    static const double growths[] = {1.05, 1.0, 1.02, 1.1};
     SearchConfig c;
     c.seed = 0x5eed0000ULL + index;
     c.restartUnit = units[index % (sizeof units / sizeof units[0])];
-    c.weightGrowth = growths[(index / 2) % (sizeof growths / sizeof growths[0])];
     c.phases = index % 3 != 2;
     c.learning = index == 1;
+    if (c.learning) c.weightGrowth = 1.05;
     return c;
 }
 
@@ -36,8 +38,11 @@ SearchConfig helperConfig(size_t index) {
 
 template <class Mask>
 Portfolio<Mask>::Portfolio(const LetterModel& model, SearchStats& stats, const SearchLimits& limits, size_t threads)
-    : m_(model), limits_(limits), threads_(std::max<size_t>(threads, 1)) {
+    : m_(model), limits_(limits), threads_(std::max<size_t>(threads, 1)),
+      soloBudget_(limits.soloBudget != 0 ? limits.soloBudget : DefaultSoloBudget), alone_(threads_ == 1) {
     shared_.exchange = threads_ > 1 ? &exchange_ : nullptr;
+    shared_.weights.reset(new std::atomic<double>[model.cellCount()]);
+    for (size_t i = 0; i < model.cellCount(); ++i) shared_.weights[i].store(1.0, std::memory_order_relaxed);
     workers_.emplace_back(new Worker());
     Worker& lead = *workers_[0];
     lead.state.reset(new LetterState<Mask>(model, false));
@@ -130,8 +135,13 @@ void Portfolio<Mask>::startHelpers() {
     logRootLetters();
     // Every worker exists before any thread starts, so none reads the list
     // while it grows.
-    for (size_t i = 1; i < threads_; ++i) workers_.emplace_back(new Worker());
-    for (size_t i = 1; i < threads_; ++i) workers_[i]->thread = std::thread([this, i] { helperLoop(i); });
+    // Every helper has a state of its own, about the size of the lead's,
+    // which grows as it searches: as many as the memory for them allows.
+    const size_t each = 2 * workers_[0]->state->bytes() + (size_t(1) << 20);
+    const size_t helpers = std::min(threads_ - 1, HelperMemory / each);
+    if (helpers == 0) alone_ = true;
+    for (size_t i = 1; i <= helpers; ++i) workers_.emplace_back(new Worker());
+    for (size_t i = 1; i <= helpers; ++i) workers_[i]->thread = std::thread([this, i] { helperLoop(i); });
 }
 
 template <class Mask>
@@ -143,7 +153,7 @@ void Portfolio<Mask>::preferKnown(CompletionSearch<Mask>& search, const std::vec
 }
 
 template <class Mask>
-Completion Portfolio<Mask>::work(size_t index, const Task& task) {
+bool Portfolio<Mask>::joinQuestion(size_t index, const Task& task) {
     Worker& w = *workers_[index];
     const SearchConfig config = helperConfig(index);
     if (!w.state) {
@@ -153,21 +163,58 @@ Completion Portfolio<Mask>::work(size_t index, const Task& task) {
     }
     // A learning search explains an entry taken by the entries held, which
     // reservations would make unsound: it sits such a question out.
-    if (config.learning && hasReservations(*task.assumptions)) return Completion::Stopped;
-    if (task.kind == TaskKind::Ask) {
+    if (config.learning && hasReservations(*task.assumptions)) return false;
+    w.state->backtrackTo(0);
+    if (!keepsGroupNogoods(w, *task.assumptions)) w.state->nogoods().dropGroupNogoods();
+    if (replay(w)) return false;  // cannot happen: S completes the root
+    return true;
+}
+
+template <class Mask>
+void Portfolio<Mask>::startPart(Worker& w, const Task& task) {
+    w.state->backtrackTo(0);
+    w.search->setActive(*task.slots);
+    preferKnown(*w.search, *task.slots, task.known);
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::extendWork(size_t index, const Task& task) {
+    Worker& w = *workers_[index];
+    if (!w.extending) {
+        // It searched a part of the question, or sat it out: it starts
+        // afresh on all of the question's slots.
+        if (!joinQuestion(index, task)) return Completion::Stopped;
         w.state->backtrackTo(0);
-        if (!task.keepGroupNogoods) w.state->nogoods().dropGroupNogoods();
-        if (replay(w)) return Completion::None;  // cannot happen: S completes the root
-        w.search->setActive(*task.slots);
-        preferKnown(*w.search, *task.slots, task.known);
+        w.search->setActive(questionSlots_);
     } else {
         // The lead's root may have grown during the question, and the
-        // slots added were chosen by it.
+        // slots added were chosen by it; the lead may have added some alone.
         if (w.replayed < changes_.size() && replay(w)) return Completion::None;  // cannot happen
         w.search->keepLevels();
-        w.search->addActive(*task.slots);
+        w.search->addActive(questionSlots_);
     }
+    w.extending = true;
     return w.search->run(*task.assumptions);
+}
+
+template <class Mask>
+void Portfolio<Mask>::divideWork(size_t index, const Task& task) {
+    Worker& w = *workers_[index];
+    w.extending = false;
+    if (!joinQuestion(index, task)) return;
+    if (w.search->learning()) {
+        // The unlike search races the whole question.
+        startPart(w, task);
+        const Completion r = w.search->run(*task.assumptions);
+        division_.settleWhole(index, r, w.search->refutedAt());
+        return;
+    }
+    Part part;
+    while (division_.take(index, part)) {
+        startPart(w, task);
+        const Completion r = w.search->runPart(part.assumptions);
+        division_.settle(index, r, w.search->refutedAt());
+    }
 }
 
 template <class Mask>
@@ -185,15 +232,18 @@ void Portfolio<Mask>::helperLoop(size_t index) {
         Completion r = Completion::Stopped;
         std::exception_ptr failure;
         try {
-            r = work(index, task);
+            if (task.kind == TaskKind::Divide) divideWork(index, task);
+            else r = extendWork(index, task);
         } catch (...) {
             failure = std::current_exception();
+            if (task.kind == TaskKind::Divide) division_.abort(index);
         }
         std::lock_guard<std::mutex> lock(mutex_);
         if (failure && !failure_) failure_ = failure;
-        if (failure || (winner_ < 0 && r != Completion::Stopped)) {
+        if (task.kind != TaskKind::Divide && (failure || (winner_ < 0 && r != Completion::Stopped))) {
             winner_ = int64_t(index);
             result_ = r;
+            refutedAt_ = workers_[index]->search->refutedAt();
             shared_.stop.store(true, std::memory_order_relaxed);
         }
         if (--running_ == 0) done_.notify_all();
@@ -201,7 +251,7 @@ void Portfolio<Mask>::helperLoop(size_t index) {
 }
 
 template <class Mask>
-Completion Portfolio<Mask>::race(const Task& task) {
+void Portfolio<Mask>::post(const Task& task) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         task_ = task;
@@ -211,6 +261,18 @@ Completion Portfolio<Mask>::race(const Task& task) {
         ++generation_;
     }
     wake_.notify_all();
+}
+
+template <class Mask>
+void Portfolio<Mask>::waitForHelpers() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return running_ == 0; });
+    if (failure_) std::rethrow_exception(failure_);
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::race(const Task& task) {
+    post(task);
     Completion r = Completion::Stopped;
     std::exception_ptr failure;
     try {
@@ -218,48 +280,80 @@ Completion Portfolio<Mask>::race(const Task& task) {
     } catch (...) {
         failure = std::current_exception();
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (failure && !failure_) failure_ = failure;
-    if (failure || (winner_ < 0 && r != Completion::Stopped)) {
-        winner_ = 0;
-        result_ = r;
-        shared_.stop.store(true, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure && !failure_) failure_ = failure;
+        if (failure || (winner_ < 0 && r != Completion::Stopped)) {
+            winner_ = 0;
+            result_ = r;
+            refutedAt_ = workers_[0]->search->refutedAt();
+            shared_.stop.store(true, std::memory_order_relaxed);
+        }
     }
-    done_.wait(lock, [&] { return running_ == 0; });
-    if (failure_) std::rethrow_exception(failure_);
+    waitForHelpers();
     return result_;
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::divide(const Task& task) {
+    division_.begin(task.assumptions->size(), workers_.size(), &shared_.stop);
+    shared_.division = &division_;
+    post(task);
+    Worker& lead = *workers_[0];
+    try {
+        // The lead goes on with the whole question where its budget ended.
+        Part part;
+        part.assumptions = *task.assumptions;
+        Completion r = lead.search->runPart(part.assumptions);
+        division_.settle(0, r, lead.search->refutedAt());
+        while (division_.take(0, part)) {
+            startPart(lead, task);
+            r = lead.search->runPart(part.assumptions);
+            division_.settle(0, r, lead.search->refutedAt());
+        }
+    } catch (...) {
+        division_.abort(0);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+    }
+    waitForHelpers();
+    shared_.division = nullptr;
+    const DivisionCounts& c = division_.counts();
+    dividedCounts_.parts += c.parts;
+    dividedCounts_.steals += c.steals;
+    if (dividedCounts_.idle.size() < c.idle.size()) dividedCounts_.idle.resize(c.idle.size(), 0.0);
+    for (size_t i = 0; i < c.idle.size(); ++i) dividedCounts_.idle[i] += c.idle[i];
+    winner_ = int64_t(division_.winner());
+    refutedAt_ = division_.refutedAt();
+    // A completion of the question for any filling is extended by the
+    // lead, over the next parts, from the completion as decisions of its own.
+    if (division_.answer() == Completion::Found && task.assumptions->empty()) return takeOver();
+    return division_.answer();
 }
 
 template <class Mask>
 Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
                                 const std::vector<uint32_t>* known) {
     assumptions_ = &assumptions;
-    logRootLetters();
+    questionSlots_ = active;
     Worker& lead = *workers_[0];
-    // A question about fewer texts of the group just asked (after a
-    // completion gave the slot a later one) keeps what was learned under it.
-    // A question with reservations keeps nothing of the one before, nor
-    // does the one after it: what was learned under them rests on counts
-    // no literal names.
-    const bool reserving = hasReservations(assumptions);
-    const bool keep = sameGroupOrFewer(assumptions) && !reserving && !reserved_;
-    reserved_ = reserving;
-    if (!keep) lead.state->nogoods().dropGroupNogoods();
+    if (!keepsGroupNogoods(lead, assumptions)) lead.state->nogoods().dropGroupNogoods();
     lead.search->setActive(active);
     preferKnown(*lead.search, active, known);
     winner_ = 0;
-    if (!helpersOn_) {
-        const Completion r = lead.search->run(assumptions, threads_ > 1 ? SoloBudget : 0);
-        if (r != Completion::Budget) return r;
-        startHelpers();
-    }
+    // The helpers are idle between questions: the last one's stop is over.
+    shared_.stop.store(false, std::memory_order_relaxed);
+    Completion r = lead.search->run(assumptions, alone_ ? 0 : soloBudget_);
+    refutedAt_ = lead.search->refutedAt();
+    if (r != Completion::Budget) return r;
+    if (!helpersOn_) startHelpers();
+    logRootLetters();
     Task task;
-    task.kind = TaskKind::Ask;
+    task.kind = TaskKind::Divide;
     task.slots = &active;
     task.assumptions = &assumptions;
     task.known = known;
-    task.keepGroupNogoods = keep;
-    return race(task);
+    return divide(task);
 }
 
 template <class Mask>
@@ -321,38 +415,84 @@ bool Portfolio<Mask>::backtracking(const std::vector<uint32_t>& slots, uint64_t 
 }
 
 template <class Mask>
-bool Portfolio<Mask>::sameGroupOrFewer(const std::vector<Assumption>& assumptions) {
+bool Portfolio<Mask>::keepsGroupNogoods(Worker& w, const std::vector<Assumption>& assumptions) {
     const Assumption* group = nullptr;
     for (const Assumption& a : assumptions)
         if (a.kind == Assumption::Group) group = &a;
     bool within = false;
-    if (group != nullptr && int64_t(group->var) == groupSlot_) {
+    if (group != nullptr && int64_t(group->var) == w.groupSlot) {
         within = true;
-        for (size_t b = 0; b < group_.size() && within; ++b) within = (group->group[b] & ~group_[b]) == 0;
+        for (size_t b = 0; b < w.group.size() && within; ++b) within = (group->group[b] & ~w.group[b]) == 0;
     }
     if (group == nullptr) {
-        groupSlot_ = -1;
+        w.groupSlot = -1;
     } else {
-        groupSlot_ = int64_t(group->var);
-        group_.assign(group->group, group->group + m_.classes[m_.classOf[group->var]].blocks);
+        w.groupSlot = int64_t(group->var);
+        w.group.assign(group->group, group->group + m_.classes[m_.classOf[group->var]].blocks);
     }
-    return within;
+    // A question with reservations keeps nothing of the one before, nor
+    // does the one after it: what was learned under them rests on counts
+    // no literal names.
+    const bool reserving = hasReservations(assumptions);
+    const bool keep = within && !reserving && !w.reserved;
+    w.reserved = reserving;
+    return keep;
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::takeOver() {
+    Worker& lead = *workers_[0];
+    adopted_.clear();
+    for (const uint32_t s : questionSlots_) adopted_.push_back(answer().textOf(s));
+    lead.state->backtrackTo(0);
+    lead.search->setActive(questionSlots_);
+    winner_ = 0;
+    for (size_t i = 0; i < questionSlots_.size(); ++i)
+        if (lead.search->hold(questionSlots_[i], adopted_[i])) {
+            // A nogood of the lead's own rules out the completion's way on
+            // to the other parts: the lead looks for another.
+            lead.state->backtrackTo(0);
+            lead.search->setActive(questionSlots_);
+            const Completion r = lead.search->run(*assumptions_);
+            refutedAt_ = lead.search->refutedAt();
+            return r;
+        }
+    return Completion::Found;
 }
 
 template <class Mask>
 Completion Portfolio<Mask>::extend(const std::vector<uint32_t>& more) {
-    workers_[0]->search->keepLevels();
-    workers_[0]->search->addActive(more);
-    if (!helpersOn_) {
-        winner_ = 0;
-        return workers_[0]->search->run(*assumptions_);
-    }
+    Worker& lead = *workers_[0];
+    lead.search->keepLevels();
+    lead.search->addActive(more);
+    questionSlots_.insert(questionSlots_.end(), more.begin(), more.end());
+    winner_ = 0;
+    shared_.stop.store(false, std::memory_order_relaxed);
+    const Completion r = lead.search->run(*assumptions_, alone_ ? 0 : soloBudget_);
+    refutedAt_ = lead.search->refutedAt();
+    if (r != Completion::Budget) return r;
+    if (!helpersOn_) startHelpers();
     logRootLetters();
     Task task;
     task.kind = TaskKind::Extend;
     task.slots = &more;
     task.assumptions = assumptions_;
-    return race(task);
+    const Completion raced = race(task);
+    return raced == Completion::Found && winner_ != 0 ? takeOver() : raced;
+}
+
+template <class Mask>
+uint64_t Portfolio<Mask>::helpersFailures() const {
+    uint64_t n = 0;
+    for (size_t i = 1; i < workers_.size(); ++i) n += workers_[i]->stats.failures;
+    return n;
+}
+
+template <class Mask>
+DivisionCounts Portfolio<Mask>::takeDivisionCounts() {
+    DivisionCounts c = dividedCounts_;
+    dividedCounts_ = DivisionCounts();
+    return c;
 }
 
 template <class Mask>

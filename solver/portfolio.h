@@ -1,16 +1,23 @@
-// The searches that race on each question.  The lead search runs on the
+// The searches that answer each question.  The lead search runs on the
 // calling thread and answers most questions alone, within a short budget
-// of conflicts.  A question that outlasts it is raced: from then on a
-// helper search per further hardware thread joins every question, each
-// with a state of its own and its own way of going about it
-// (SearchConfig), so that one of their heavy tails is short.  The first
-// search to answer settles the question and the others stop at their next
-// look; every answer is exact, so which one wins never changes the filling.
+// of conflicts.  A question that outlasts it is divided (division.h): a
+// helper search per further hardware thread joins, each with a state of its
+// own, and takes parts of the question that busy searches give away, so
+// that every core searches a share of the one proof.  One helper, whose
+// search learns from its dead ends (SearchConfig), races the whole
+// question instead, since an unlike search sometimes finds a completion far
+// sooner.  The question for any filling at all is asked part of the grid
+// by part: once its first part is answered, the lead holds the completion
+// and the next parts are added to it (extend), a question that every
+// helper races from its own state, each with its own way of going about
+// it.  Every answer is exact, so which search answers never changes the
+// filling.
 //
 // Between questions only the lead's state moves: the driver fixes slots
 // and rules out candidates at its root.  Those root changes are logged, and
-// a helper replays what it missed when it joins the next race.  Short
-// nogoods go from each search to the others (nogood_exchange.h).
+// a helper replays what it missed when it next takes part.  Short nogoods
+// go from search to search (nogood_exchange.h), and the searches that take
+// back their decisions share the weights of where they met dead ends.
 #pragma once
 
 #include <condition_variable>
@@ -24,6 +31,7 @@
 #include <vector>
 
 #include "solver/completion.h"
+#include "solver/division.h"
 #include "solver/letter_state.h"
 #include "solver/nogood_exchange.h"
 #include "solver/search_stats.h"
@@ -64,13 +72,22 @@ public:
     // not given back is left to the caller.
     bool backtracking(const std::vector<uint32_t>& slots, uint64_t budget,
                       const std::function<int64_t(uint32_t, int64_t)>& next);
-    // Adds slots to the question last asked and goes on.
+    // Adds slots to the question last asked and goes on: the lead from the
+    // completion found so far, the others from theirs or afresh.  Pre: the
+    // last question had no assumptions and was found; the lead's state holds
+    // its completion, as after every such question.
     Completion extend(const std::vector<uint32_t>& more);
     bool active(uint32_t slot) const { return workers_[0]->search->active(slot); }
-    // The state that answered the last ask or extend.
+    // The state that answered the last ask or extend; after one with no
+    // assumptions that was found, the lead's.
     const LetterState<Mask>& answer() const { return *workers_[size_t(winner_)]->state; }
     // After a Refuted: the first assumption that could not hold.
-    size_t refutedAt() const { return workers_[size_t(winner_)]->search->refutedAt(); }
+    size_t refutedAt() const { return refutedAt_; }
+    // Dead ends the helpers met so far.  Pre: between questions.
+    uint64_t helpersFailures() const;
+    // What the divided questions cost since the last call, added up; the
+    // count is zeroed.
+    DivisionCounts takeDivisionCounts();
     // Brings the lead back to the root.
     void endQuestion() { workers_[0]->state->backtrackTo(0); }
     // Adds the helpers' work to the caller's counts.
@@ -81,10 +98,16 @@ public:
 private:
     struct Worker {
         SearchStats stats;                                  // a helper's own counts
-        std::unique_ptr<LetterState<Mask>> state;           // its state, made when it first races
+        std::unique_ptr<LetterState<Mask>> state;           // its state, made when it first takes part
         std::unique_ptr<CompletionSearch<Mask>> search;     // its search over that state
         size_t replayed = 0;                                // root changes applied so far
         std::thread thread;                                 // a helper's thread
+        // The last question it took part in, for the nogoods that rest on
+        // its group or its reservations.
+        int64_t groupSlot = -1;                             // the slot its group confined, or -1
+        std::vector<uint64_t> group;                        // that group's texts
+        bool reserved = false;                              // it had reservations
+        bool extending = false;                             // it raced the question so far, so may go on from its state
     };
     // A root change, for helpers to replay: the driver's fixes and
     // refutations, and the letters the lead's root has settled, so that
@@ -97,20 +120,28 @@ private:
         uint32_t text;  // Fix, Refute: the text
         Mask letters;   // Letters: the cell's letters at the lead's root
     };
-    enum class TaskKind { Ask, Extend, Quit };
+    enum class TaskKind { Extend, Divide, Quit };
     struct Task {
         TaskKind kind = TaskKind::Quit;
-        const std::vector<uint32_t>* slots = nullptr;           // Ask: the question's; Extend: the ones added
+        const std::vector<uint32_t>* slots = nullptr;           // Divide: the question's; Extend: the ones added
         const std::vector<Assumption>* assumptions = nullptr;  // the question's assumptions
         const std::vector<uint32_t>* known = nullptr;          // S's texts, tried first, or null
-        bool keepGroupNogoods = false;  // Ask: the nogoods over the last group hold for this one
     };
 
     Conflict apply(Worker& w, const RootChange& change);
-    // Whether the nogoods that rest on the last question's group hold for
-    // a question with these assumptions: its group confines the same slot
-    // to fewer of the same texts.  Remembers this question's group.
-    bool sameGroupOrFewer(const std::vector<Assumption>& assumptions);
+    // Whether the nogoods that rest on the group or the reservations of the
+    // last question the worker took part in hold for a question with these
+    // assumptions: its group confines the same slot to fewer of the same
+    // texts, and neither has reservations, whose counts no literal names.
+    // Remembers this question's.
+    bool keepsGroupNogoods(Worker& w, const std::vector<Assumption>& assumptions);
+    // Readies the worker's state and search for the question: at its root,
+    // the nogoods that no longer hold dropped, the root brought up to the
+    // lead's.  Makes them first.  Returns false when the worker sits the
+    // question out.
+    bool joinQuestion(size_t index, const Task& task);
+    // Sets the worker's search on the question's slots, S's texts first.
+    void startPart(Worker& w, const Task& task);
     // Logs the cells the lead's root has narrowed since the last call, once
     // the helpers run.
     void logRootLetters();
@@ -118,16 +149,34 @@ private:
     Conflict replay(Worker& w);
     void startHelpers();
     void helperLoop(size_t index);
-    Completion work(size_t index, const Task& task);
+    // A helper's race on an extended question: from where it stopped when it
+    // raced the question so far, else afresh over all its slots.
+    Completion extendWork(size_t index, const Task& task);
     // Has the search try each slot's text of known first, where it names one.
     void preferKnown(CompletionSearch<Mask>& search, const std::vector<uint32_t>& slots,
                      const std::vector<uint32_t>* known) const;
     // Runs the task on every search; returns the first answer.
     Completion race(const Task& task);
+    // Divides the question among the searches, the lead going on with all
+    // of it; returns the question's answer.
+    Completion divide(const Task& task);
+    // A helper's share of a divided question: parts until it is settled,
+    // or for the racing search the whole question.
+    void divideWork(size_t index, const Task& task);
+    // Makes the lead's state hold the completion that answered the question
+    // last asked, as decisions of its own, so that the driver reads it from
+    // the lead and extend() goes on from it.  Pre: answered Found.
+    Completion takeOver();
+    // Hands the task to the helpers and wakes them.
+    void post(const Task& task);
+    // Waits for the helpers to finish the task; rethrows what one threw.
+    void waitForHelpers();
 
     const LetterModel& m_;                 // the fixed facts
     const SearchLimits& limits_;           // node bound and progress hook
     const size_t threads_;                 // searches that may race
+    const uint64_t soloBudget_;            // dead ends the lead spends on a question alone
+    bool alone_;                           // no helper may join: one processor, or no memory for another state
     RaceShared<Mask> shared_;              // stop flag, node count, exchange
     NogoodExchange<Mask> exchange_;        // short nogoods between the searches
     std::vector<std::unique_ptr<Worker>> workers_;  // the lead, then the helpers
@@ -135,10 +184,12 @@ private:
     size_t logged_ = 0;                    // the lead's root events logRootLetters has seen
     std::vector<uint8_t> inLog_;           // per cell: scratch of logRootLetters
     const std::vector<Assumption>* assumptions_ = nullptr;  // the question's, for extend
-    bool helpersOn_ = false;               // the helpers take part in every race
-    int64_t groupSlot_ = -1;               // the slot the last question's group confined, or -1
-    bool reserved_ = false;                // the last question had reservations
-    std::vector<uint64_t> group_;          // that group's texts
+    bool helpersOn_ = false;               // the helpers' threads run
+    size_t refutedAt_ = 0;                 // after a Refuted: the first assumption that could not hold
+    Division division_;                    // the parts of the question being divided
+    DivisionCounts dividedCounts_;         // what divided questions cost since takeDivisionCounts
+    std::vector<uint32_t> questionSlots_;  // the slots of the question last asked, with those added since
+    std::vector<uint32_t> adopted_;        // scratch of extend: the completion the lead takes over
 
     std::mutex mutex_;                     // guards what follows
     std::condition_variable wake_;         // a new task for the helpers

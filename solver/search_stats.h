@@ -39,8 +39,11 @@ struct QuestionRecord {
     int64_t slot = -1;          // the slot being decided, or -1 for the first filling
     uint64_t candidates = 0;    // the candidates it asks about together
     const char* answer = "";    // "found", "refuted", "none" or "gave up"
-    uint64_t failures = 0;      // dead ends met while answering it
+    uint64_t failures = 0;      // dead ends met while answering it, by all the searches
     double seconds = 0;         // the time it took
+    uint64_t parts = 0;         // parts searched when it was divided among the searches, else 0
+    uint64_t steals = 0;        // of those, the ones a busy search gave away
+    std::vector<double> idle;   // per search: seconds it waited for a part
 };
 
 // Bounds on a search, for callers that must not wait (the fuzzer, tests).
@@ -59,6 +62,10 @@ struct SearchLimits {
     // question may try; 0: the search's own measure.  Tests set it low, so
     // that small puzzles take the ways large ones do.
     uint64_t backtrackingTries = 0;
+    // Dead ends the lead search meets on a question alone before the other
+    // searches join it; 0: the search's own measure.  Tests set it low, so
+    // that small puzzles are divided among the searches as large ones are.
+    uint64_t soloBudget = 0;
 };
 
 // Nodes between two calls of SearchLimits::onProgress.

@@ -88,15 +88,20 @@ struct Comparison {
 // and the nodes the search may take there.
 const uint64_t BriefTries = 4;
 const uint64_t BriefTriesNodes = 200000;
+// The lead's dead ends alone on a question before it is divided, in the
+// rounds that divide small puzzles' questions.
+const uint64_t DividedSoloBudget = 1;
 
 // Runs both searches on one instance.  A plain search that reaches its
 // step limit leaves a part-filled grid, so every search starts from a
 // fresh load.
 // threads: the searches the program's search races on each question;
 // tries: its brief backtracking's tries a slot (0: its own).
+// solo: the dead ends its lead meets on a question alone before the
+// question is divided (0: its own).
 Comparison compareSearches(const std::string& vocabulary, const std::string& crossword,
                            uint64_t stepLimit, SearchWatch* watch = nullptr, size_t threads = 1,
-                           uint64_t tries = 0) {
+                           uint64_t tries = 0, uint64_t solo = 0) {
     Comparison out;
     auto disagree = [&out](const std::string& fault) {
         out.verdict = Verdict::Disagree;
@@ -133,6 +138,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     SearchLimits limits;
     limits.threads = threads;
     limits.backtrackingTries = tries;
+    limits.soloBudget = solo;
     // Cut short, the brief backtracking no longer settles what it settles
     // in a moment, and the ways after it can take minutes on instances of
     // many parts that compete for every entry: those count as skipped.
@@ -173,9 +179,9 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
 
 // A smaller puzzle that still tells the two searches apart.
 PuzzleShape shrinkDisagreement(const PuzzleShape& shape, uint64_t stepLimit, Clock::time_point deadline,
-                               SearchWatch* watch, size_t threads, uint64_t tries) {
+                               SearchWatch* watch, size_t threads, uint64_t tries, uint64_t solo) {
     return shrink(shape, [&](const PuzzleShape& s) {
-        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch, threads, tries).verdict ==
+        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch, threads, tries, solo).verdict ==
                Verdict::Disagree;
     }, deadline);
 }
@@ -211,9 +217,13 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         // question gives up at once, as it does on large puzzles, so that the
         // first S comes from the parts' own backtracking, dives or search.
         const uint64_t tries = (instances / ThreadCounts.size()) % 2 == 1 ? BriefTries : 0;
+        // And every other pair of those rounds, a question is divided among
+        // the searches after its first dead end, so that small puzzles have
+        // their questions cut into parts as long ones do.
+        const uint64_t solo = (instances / (2 * ThreadCounts.size())) % 2 == 1 ? DividedSoloBudget : 0;
         ++instances;
-        const Comparison c =
-            compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch, threads, tries);
+        const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch,
+                                             threads, tries, solo);
         Tally& tally = tallies[instance.profile];
         if (c.verdict == Verdict::Skipped) {
             ++tally.skipped;
@@ -224,13 +234,16 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
             std::ostringstream report;
             report << "instance with seed " << instance.seed << " (profile " << instance.profile << ", "
                    << threads << (threads == 1 ? " thread" : " threads")
-                   << (tries != 0 ? ", " + std::to_string(tries) + " backtracking tries a slot" : std::string()) << "): " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
+                   << (tries != 0 ? ", " + std::to_string(tries) + " backtracking tries a slot" : std::string())
+                   << (solo != 0 ? ", divided after " + std::to_string(solo) + " dead end" : std::string()) << "): "
+                   << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
                    << "\n  crossword " << escaped(instance.crosswordText);
             const PuzzleShape small = shrinkDisagreement(instance.shape, instance.stepLimit,
-                                                         Clock::now() + std::chrono::seconds(30), &watch, threads, tries);
+                                                         Clock::now() + std::chrono::seconds(30), &watch, threads, tries,
+                                                         solo);
             const std::string v = plainVocabularyText(small), x = plainCrosswordText(small);
             if (v != instance.vocabularyText || x != instance.crosswordText) {
-                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch, threads, tries);
+                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch, threads, tries, solo);
                 report << "\nshrunk to: " << again.fault << "\n  vocabulary " << escaped(v)
                        << "\n  crossword " << escaped(x);
             }
@@ -381,7 +394,8 @@ TEST(Differential, InstancesThatOnceStoppedTheSearch) {
 // may not, and it must be the one search's.  The instances are the first
 // generated ones on which one search meets 500 dead ends or more, so that
 // helpers join questions (only past the lead's solo budget), each run eight
-// times at 2, 4 and 8 threads.  (Helpers once answered over a root that lacked letters
+// times at 2, 4 and 8 threads, half of them with every question divided
+// among the searches from its first dead end on.  (Helpers once answered over a root that lacked letters
 // the lead's root had settled, where the driver had cut the question into
 // parts, and a later question then found no filling.)
 TEST(Differential, SeveralThreadsGiveTheOneThreadAnswerEveryRun) {
@@ -397,10 +411,11 @@ TEST(Differential, SeveralThreadsGiveTheOneThreadAnswerEveryRun) {
         // minutes with no plain search to bound them (bench/README.md); the
         // random instances above check them at several thread counts.
         if (instance.profile == "scarce") continue;
-        auto run = [&](size_t threads, SearchStats& stats) {
+        auto run = [&](size_t threads, SearchStats& stats, uint64_t solo) {
             loadPuzzleFromText(instance.vocabularyText, instance.crosswordText);
             SearchLimits limits;
             limits.threads = threads;
+            limits.soloBudget = solo;
             std::vector<size_t> filling;
             watch.begin(instance.vocabularyText, instance.crosswordText);
             const bool solved = findFirstFilling(&stats, &filling, limits);
@@ -409,14 +424,17 @@ TEST(Differential, SeveralThreadsGiveTheOneThreadAnswerEveryRun) {
         };
         // Chosen by the one search's work, which does not vary from run to run.
         SearchStats alone;
-        const std::string answer = run(1, alone);
+        const std::string answer = run(1, alone, 0);
         if (alone.failures < 500) continue;
         ++repeated;
         for (int again = 0; again < 8; ++again) {
             SearchStats stats;
             const size_t threads = size_t(2) << (again % 3);
-            ASSERT_EQ(run(threads, stats), answer)
-                << "run " << again + 1 << " with " << threads << " threads differs from the one-thread answer on "
+            // Half the runs divide every question after its first dead end.
+            const uint64_t solo = again % 2 == 1 ? DividedSoloBudget : 0;
+            ASSERT_EQ(run(threads, stats, solo), answer)
+                << "run " << again + 1 << " with " << threads << " threads"
+                << (solo != 0 ? " divided at once" : "") << " differs from the one-thread answer on "
                 << "the instance with seed " << seed << "\n  vocabulary " << escaped(instance.vocabularyText)
                 << "\n  crossword " << escaped(instance.crosswordText);
         }
