@@ -282,7 +282,7 @@ class Scorer:
         time_limit = reference is None and target.get('quantity', 'time') == 'time'
         each = target.get('aggregate', 'each') != 'sum'
         ref_over, ref_floor = target.get('reference_over'), target.get('reference_floor')
-        pairs, lacking, ruled, below = [], [], [], 0
+        pairs, lacking, unmeasured, ruled, below = [], [], [], [], 0
         for key in keys:
             ours = self.find('ours', key, cores)
             mine = self.value(ours, target) if ours else None
@@ -303,15 +303,17 @@ class Scorer:
             theirs = self.value(ref, target) if ref else None
             if theirs is not None and ref_floor is not None:
                 theirs = max(theirs, ref_floor)
-            if mine is None or theirs is None:
+            if theirs is None:
                 lacking.append(key)
+            elif mine is None:
+                unmeasured.append(key)
             else:
                 pairs.append((key, ours, mine, theirs))
         title = f'{what}: ' if what else ''
         if not pairs and not ruled:
-            if below and not lacking:
+            if below and not lacking and not unmeasured:
                 return ('pass', f'{title}no input over {number(ref_over)} s on the reference')
-            return ('not run', f'{title}no reference run' if reference else '')
+            return ('not run', f'{title}no reference run' if lacking or not reference else f'{title}not measured')
         u = unit(target)
         if not each:
             mine = sum(p[2] for p in pairs)
@@ -357,7 +359,9 @@ class Scorer:
                     f' and {len(shown) - 12} more' if len(shown) > 12 else '')
         if lacking:
             detail += f'; {len(lacking)} without a reference run'
-        verdict = 'FAIL' if not ok else 'partly run' if lacking else 'pass'
+        if unmeasured:
+            detail += f'; {len(unmeasured)} not measured'
+        verdict = 'FAIL' if not ok else 'partly run' if lacking or unmeasured else 'pass'
         return (verdict, detail)
 
 
