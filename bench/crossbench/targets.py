@@ -17,6 +17,7 @@ import tomllib
 from pathlib import Path
 
 from .counters import number as counter
+from .tables import counted
 
 TARGETS = Path(__file__).resolve().parent.parent / 'targets.toml'
 
@@ -38,10 +39,6 @@ UNITS = {'time': 's', 'memory': 'MiB', 'failures': 'dead ends'}
 
 def unit(target):
     return UNITS[target.get('quantity', 'time')] + (' a unit' if target.get('per_size') else '')
-
-
-def cores_text(count):
-    return '1 core' if count == 1 else f'{count} cores'
 
 
 def combined(verdicts, partly=False):
@@ -249,7 +246,7 @@ class Scorer:
         if not rows:
             return (target['name'], 'not run', '')
         verdict = combined([row[1] for _, row in rows])
-        detail = '; '.join(f'{cores_text(c)}: {row[2] or row[1]}' for c, row in rows)
+        detail = '; '.join(f'{counted(c, "core")}: {row[2] or row[1]}' for c, row in rows)
         return (target['name'], verdict, detail)
 
     def where(self, target, keys, peers, cores):
@@ -345,15 +342,15 @@ class Scorer:
             for key, ref, met, run in ruled:
                 if not met:
                     time = f'> {number(run.cap)} s' if not run.settled else f'{number(run.seconds)} s'
-                    shown.append(f'{label(key)} unsettled on {cores_text(ref.cores)}, {time} on '
-                                 f'{cores_text(run.cores)}')
+                    shown.append(f'{label(key)} unsettled on {counted(ref.cores, "core")}, {time} on '
+                                 f'{counted(run.cores, "core")}')
             total = len(pairs) + len(ruled)
             ok = not shown
             detail = f'{title}{total - len(shown)} of {total} meet it'
             if ruled:
                 within = target.get('unsettled_within', ruled[0][3].cap)
-                detail += (f' ({len(ruled)} unsettled on {cores_text(ruled[0][1].cores)}: met if settled on '
-                           f'{cores_text(target["unsettled_cores"])} within {number(within)} s)')
+                detail += (f' ({len(ruled)} unsettled on {counted(ruled[0][1].cores, "core")}: met if settled on '
+                           f'{counted(target["unsettled_cores"], "core")} within {number(within)} s)')
             if shown:
                 detail += '; missing: ' + ', '.join(shown[:12]) + (
                     f' and {len(shown) - 12} more' if len(shown) > 12 else '')
