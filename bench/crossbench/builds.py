@@ -12,6 +12,7 @@ lose those figures.
 
 import hashlib
 import subprocess
+import sys
 from pathlib import Path
 
 from . import filling
@@ -20,22 +21,36 @@ from .runner import Run, run_capped
 from .tools import Missing, require_commands
 
 
-def cmake_build(build_dir, source):
+def shown(path):
+    """A path as short as it reads from here: relative to the current
+    folder when under it."""
+    try:
+        return str(Path(path).resolve().relative_to(Path.cwd()))
+    except ValueError:
+        return str(path)
+
+
+def cmake_build(build_dir, source, what):
     require_commands('cmake', 'ninja', 'g++')
     log = Path(build_dir) / 'bench-build.log'
     Path(build_dir).mkdir(parents=True, exist_ok=True)
+    # A build takes up to a minute with nothing else to show: say where it goes.
+    print(f'building {what} in {shown(build_dir)} (Release); its log: {shown(log)}', file=sys.stderr, flush=True)
     with open(log, 'wb') as out:
         for command in (['cmake', '-S', str(source), '-B', str(build_dir), '-G', 'Ninja',
                          '-DCMAKE_BUILD_TYPE=Release'],
                         ['cmake', '--build', str(build_dir), '--target', 'crossword', 'crossword_bench']):
             if subprocess.run(command, stdout=out, stderr=subprocess.STDOUT,
                               stdin=subprocess.DEVNULL).returncode != 0:
-                raise Missing(f'the build in {build_dir} failed: see {log}')
+                raise Missing(f'the build in {shown(build_dir)} failed: see {shown(log)}')
 
 
 def git(repo, *args):
-    return subprocess.run(['git', '-C', str(repo), *args], capture_output=True, text=True,
-                          stdin=subprocess.DEVNULL)
+    try:
+        return subprocess.run(['git', '-C', str(repo), *args], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL)
+    except FileNotFoundError:  # no git: the header then names no revision
+        return subprocess.CompletedProcess(args, 127, '', '')
 
 
 def describe_revision(repo):
@@ -64,7 +79,7 @@ def under_test(repo, build_dir=None):
     if build_dir is not None:
         return Build('ours', Path(build_dir).resolve(), f'the build in {build_dir}')
     folder = Path(repo) / 'build-bench'
-    cmake_build(folder, repo)
+    cmake_build(folder, repo, 'ours')
     return Build('ours', folder, describe_revision(repo) + ', Release build')
 
 
@@ -74,6 +89,7 @@ def earlier(repo, which, work):
     path = Path(which)
     if path.is_dir():
         return Build(path.resolve().name, path.resolve(), f'the build in {which}')
+    require_commands('git', 'tar')
     found = git(repo, 'rev-parse', '--verify', '--quiet', f'{which}^{{commit}}')
     if found.returncode != 0:
         raise Missing(f'--vs {which}: neither a build folder nor a revision of this repository')
@@ -86,7 +102,7 @@ def earlier(repo, which, work):
         if archive.returncode != 0 or subprocess.run(['tar', '-x', '-C', str(source)],
                                                      input=archive.stdout).returncode != 0:
             raise Missing(f'--vs {which}: could not export {commit[:12]}')
-    cmake_build(folder / 'build', source)
+    cmake_build(folder / 'build', source, f'--vs {which} ({commit[:7]})')
     short = git(repo, 'log', '-1', '--format=%h (%cs)', commit).stdout.strip()
     return Build(commit[:7], folder / 'build', f'commit {short}, Release build')
 

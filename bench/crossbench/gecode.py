@@ -20,7 +20,7 @@ from pathlib import Path
 
 from . import filling
 from .runner import Run, run_capped
-from .tools import Missing
+from .tools import Missing, install_line
 
 # Grid N of the example, in the order of its grids[] table.
 NAMES = ([f'05.{i:02}' for i in range(1, 11)]
@@ -86,9 +86,9 @@ class Gecode:
             raise Missing('gecode: give --peer-files DIR, a folder holding crossword.cpp and scowl.hpp '
                           'from examples/ of Gecode at tag release-6.2.0')
         if not Path('/usr/include/gecode/driver.hh').exists():
-            raise Missing('gecode: missing libgecode-dev (apt-get install libgecode-dev)')
+            raise Missing('gecode: ' + install_line(['Gecode\'s headers'], ['libgecode-dev']))
         if not shutil.which('g++'):
-            raise Missing('gecode: missing g++')
+            raise Missing('gecode: ' + install_line(['g++'], ['g++']))
         self.source_text = (sources / 'crossword.cpp').read_text(errors='replace')
         self.binary = self._build(sources, Path(out) / 'gecode')
         self.checked = {}  # grid name -> None, or what differs from our file

@@ -15,7 +15,7 @@ from pathlib import Path
 from . import filling
 from .grids import cells
 from .runner import Run, run_capped
-from .tools import Missing
+from .tools import Missing, install_line
 from .wordlists import write_words
 
 LOCATIONS = ('/usr/games/qxw', '/usr/bin/qxw')
@@ -61,7 +61,7 @@ class Qxw:
     def __init__(self, data_dir):
         found = shutil.which('qxw') or next((p for p in LOCATIONS if Path(p).exists()), None)
         if not found:
-            raise Missing('qxw: not installed (Debian package qxw: apt-get install qxw)')
+            raise Missing(install_line(['qxw'], ['qxw']))
         self.binary = found
         self.data_dir = Path(data_dir) / 'qxw'
         self.dictionaries = {}

@@ -22,7 +22,8 @@ from collections import defaultdict
 
 from .builds import run_plain, run_program
 from .runner import Pool, run_capped
-from .suites import SUITES, THREADS_SLOWEST
+from .suites import SUITES
+from .tables import counted
 
 PLAIN_CAP = 5.0          # seconds for the plain search
 PLAIN_MAX_SLOTS = 100_000  # it recurses once per slot
@@ -105,9 +106,9 @@ class Session:
         self.pool = Pool(cpus)
         self.cpus = cpus
         self.cap = cap
-        self.cores = cores            # processors per run outside the threads suite
+        self.cores = cores            # processors per run outside the core-count suites
         self.core_counts = core_counts
-        self.more_cores = more_cores  # the suites whose slowest also run on more cores
+        self.more_cores = more_cores  # {suite: seconds on one core above which its inputs run on more}
         self.counters = counters
         self.plain = plain
         self.how_far = how_far        # None: as each suite says
@@ -159,19 +160,16 @@ class Session:
         return [c for c in self.core_counts if 1 < c <= len(self.cpus)] if self.more_cores else []
 
     def _more_cores(self, cases, runs):
-        """The slowest grids per list on one core (by ours) of the suites
-        that ask for it, ours again on every larger core count the pool can
-        give: time and memory, without the counters, which vary with the
-        race between the searches."""
-        counts = self.larger_counts()
-        chosen = []
+        """The inputs of the suites that ask for it that took ours over
+        their threshold on one core (or were not settled there), ours again
+        on every larger core count the pool can give, counters included:
+        the dead-end target compares them across counts."""
         by_key = {c.key: c for c in cases if c.suite.name in self.more_cores}
-        for suite, list_name in sorted({(c.suite.name, c.list_name) for c in by_key.values()}):
-            ones = [r for r in runs if r.kind == 'ours' and r.suite == suite and r.list == list_name]
-            ones.sort(key=lambda r: -slowness(r))
-            chosen += [by_key[r.key] for r in ones[:THREADS_SLOWEST]]
-        tasks = [self._program_task(self.builds[0], case, count, counters=False)
-                 for count in counts for case in chosen]
+        ones = [r for r in runs if r.kind == 'ours' and r.cores == 1 and r.key in by_key
+                and slowness(r) > self.more_cores[r.suite]]
+        ones.sort(key=lambda r: -slowness(r))
+        tasks = [self._program_task(self.builds[0], by_key[r.key], count)
+                 for count in self.larger_counts() for r in ones]
         return self.pool.run(tasks, progress) if tasks else []
 
 
@@ -196,7 +194,7 @@ def cross_check(runs):
         for r in ours[1:]:
             if r.digest != ours[0].digest:
                 r.problems.append(f'MISMATCH: the output differs from that of {ours[0].program} '
-                                  f'on {ours[0].cores} core(s)')
+                                  f'on {counted(ours[0].cores, "core")}')
         settled = [r for r in group if r.settled and r.kind != 'plain']
         answers = {r.answer for r in settled}
         if len(answers) > 1:

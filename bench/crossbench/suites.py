@@ -3,9 +3,10 @@
 Real grids come from bench/grids (bench/grids/README.md says where each
 folder comes from); generated inputs from bench/make_inputs.py, written
 under the output folder.  Peers run only the real grids.  A core-count
-suite (threads, fresh-threads) stands for another suite whose slowest
-grids on one core run again on each larger core count: its runs are that
-suite's, on more cores.
+suite (threads, fresh-threads, own-threads, no-filling-threads) stands for
+another suite: every input of it that takes over `rerun_over` seconds on
+one core (or is not settled there) runs again on each larger core count,
+and those runs are that suite's, on more cores.
 """
 
 from pathlib import Path
@@ -19,7 +20,8 @@ GRIDS = BENCH / 'grids'
 
 
 class Suite:
-    def __init__(self, name, title, lists, source, plain=True, how_far=False, more_cores_of=None):
+    def __init__(self, name, title, lists, source, plain=True, how_far=False, more_cores_of=None,
+                 rerun_over=None):
         self.name = name
         self.title = title
         self.lists = lists            # the word lists it runs with
@@ -27,7 +29,8 @@ class Suite:
         self.plain = plain            # run the plain search too, to compare outputs
         self.how_far = how_far        # tell how far a search stopped at the cap got
         self.real = isinstance(source, Files)  # real grids, which the peers can run
-        self.more_cores_of = more_cores_of  # a core-count suite: the suite whose slowest it runs on more
+        self.more_cores_of = more_cores_of  # a core-count suite: the suite whose inputs it runs on more
+        self.rerun_over = rerun_over  # seconds on one core above which they run on more
 
     def grids(self, out, wanted=lambda name: True):
         return self.source.grids(out, wanted)
@@ -66,6 +69,10 @@ class Generated:
 
 
 WHOLE_AND_CUT = ['american', 'american-cut']
+# Seconds on one core: the inputs above it run again on more cores.  The
+# core-count targets of bench/targets.toml select by the same threshold
+# (`over`), so a change here goes there too.
+RERUN_OVER = 2.0
 SUITES = {s.name: s for s in [
     Suite('standard', 'The 72 standard grids (bench/grids/standard)', WHOLE_AND_CUT,
           Files(GRIDS / 'standard')),
@@ -88,15 +95,19 @@ SUITES = {s.name: s for s in [
           Generated('crossed')),
     Suite('ladder', 'A ladder N wide and 2 high of crossing 2-cell slots, no dead end', ['generated'],
           Generated('ladder')),
-    Suite('threads', 'Core counts: the standard grids, the slowest on one core again on more',
-          WHOLE_AND_CUT, Files(GRIDS / 'standard'), more_cores_of='standard'),
-    Suite('fresh-threads', 'Core counts: the fresh templates, the slowest on one core again on more',
-          ['american', 'large'], Files(GRIDS / 'fresh'), more_cores_of='fresh'),
+    Suite('threads', 'Core counts: the standard grids, those over 2 s on one core again on more',
+          WHOLE_AND_CUT, Files(GRIDS / 'standard'), more_cores_of='standard', rerun_over=RERUN_OVER),
+    Suite('fresh-threads', 'Core counts: the fresh templates, those over 2 s on one core again on more',
+          ['american', 'large'], Files(GRIDS / 'fresh'), more_cores_of='fresh', rerun_over=RERUN_OVER),
+    Suite('own-threads', 'Core counts: our own grids, those over 2 s on one core again on more',
+          WHOLE_AND_CUT, Files(GRIDS), more_cores_of='own', rerun_over=RERUN_OVER),
+    # Every one of them: the dead-end target compares each refutation on
+    # 8 cores with one core's, and some take under 2 s.
+    Suite('no-filling-threads', 'Core counts: the no-filling grids, every one again on more',
+          WHOLE_AND_CUT, Files(GRIDS / 'no-filling'), more_cores_of='no-filling', rerun_over=0.0),
 ]}
 
 # --quick: hard grids for a turn of work on the search, whole and cut list.
 QUICK_SUITES = {'standard': WHOLE_AND_CUT, 'own': WHOLE_AND_CUT, 'no-filling': WHOLE_AND_CUT}
 QUICK_GRIDS = ['15.06', '15.10', '21.05', '21.10', '23.04', '23.08', 'open-6x6.across-down',
                'over-11x11-a', 'over-11x11-b', 'over-13x13-a']
-# The suites of core counts: the slowest this many per list on one core get the larger counts.
-THREADS_SLOWEST = 10

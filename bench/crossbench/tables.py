@@ -4,7 +4,8 @@ A suite's table has a row per grid, list and core count: ours (time, peak
 above the no-slot run, the search's counters, the plain search's time, the
 result) and a column per other program that ran (an earlier build, a
 peer), its time and what it printed.  "≥" marks counters of a search
-stopped at the cap (how far it got).
+stopped at the cap (how far it got).  bench/README.md defines each column;
+a column added here is defined there too.
 """
 
 import datetime
@@ -13,6 +14,11 @@ from collections import defaultdict
 from pathlib import Path
 
 from .counters import number
+
+
+def counted(count, noun):
+    """'1 core', '8 cores': the noun in the number the count asks for."""
+    return f'{count} {noun}' if count == 1 else f'{count} {noun}s'
 
 
 def seconds_text(run):
@@ -59,13 +65,14 @@ def suite_table(runs, title):
     by = {(r.program, r.key, r.cores): r for r in runs}
     plain = {r.key: r for r in runs if r.kind == 'plain'}
     head = ['grid', 'list', 'cores', 'words', 'slots', 'ours (s)', 'above no-slot (MiB)', 'nodes',
-            'questions', 'nogoods', 'plain (s)'] + [f'{o} (s)' for o in others] + ['result']
+            'dead ends', 'questions', 'nogoods', 'plain (s)'] + [f'{o} (s)' for o in others] + ['result']
     lines = [f'{title}:', '', '| ' + ' | '.join(head) + ' |',
              '|---|---|' + '---:|' * (len(head) - 3) + '---|']
     for r in sorted(ours, key=lambda r: (r.grid, r.list, r.cores)):
         above = '' if r.rss_kib is None or r.base_rss_kib is None else mib(r.rss_kib - r.base_rss_kib)
         cells = [r.grid, r.list, str(r.cores), str(r.words), str(r.slots), seconds_text(r), above,
-                 count_text(r, 'nodes'), count_text(r, 'questions'), count_text(r, 'nogoods'),
+                 count_text(r, 'nodes'), count_text(r, 'failures'), count_text(r, 'questions'),
+                 count_text(r, 'nogoods'),
                  seconds_text(plain.get(r.key)) if r.cores == 1 else '']
         cells += [other_text(by.get((o, r.key, r.cores))) for o in others]
         cells.append(result_text(r))
@@ -94,7 +101,7 @@ def machine():
                 break
     except OSError:
         pass
-    return f'{os.cpu_count()} processors, {cpu}'
+    return f'{counted(os.cpu_count() or 1, "processor")}, {cpu}'
 
 
 def cpu_ranges(cpus):
@@ -108,7 +115,9 @@ def cpu_ranges(cpus):
     return ','.join(f'{a}-{b}' if a != b else f'{a}' for a, b in ranges)
 
 
-def header(builds, peers, cpus, cores, cap, wall, lists, counts=(), skipped=()):
+def header(builds, peers, cpus, cores, cap, wall, lists, counts=(), skipped=(), rerun=''):
+    """counts: the larger core counts that ran, of the inputs `rerun`
+    describes; skipped: those asked for that the processors did not allow."""
     lines = [f'Run of {datetime.datetime.now().astimezone():%Y-%m-%d %H:%M %Z}: ours is {builds[0].origin}.']
     for b in builds[1:]:
         lines.append(f'Earlier build {b.label}: {b.origin}.')
@@ -118,10 +127,12 @@ def header(builds, peers, cpus, cores, cap, wall, lists, counts=(), skipped=()):
             f'each run on {cores} cores, one run at a time')
     more = ''
     if counts:
-        more = f'the slowest again on {", ".join(map(str, counts))} cores, one run at a time; '
+        more = f'{rerun or "the core-count inputs"} again on {", ".join(map(str, counts))} cores, one run at a time; '
     if skipped:
-        more += f'not on {", ".join(map(str, skipped))} cores (more than the benchmark had); '
-    lines.append(f'Machine: {machine()}; the benchmark had processors {cpu_ranges(cpus)}, {mode}; '
+        more += (f'not on {", ".join(map(str, skipped))} cores (the benchmark had '
+                 f'{counted(len(cpus), "processor")}); ')
+    had = 'processor' if len(cpus) == 1 else 'processors'
+    lines.append(f'Machine: {machine()}; the benchmark had {had} {cpu_ranges(cpus)}, {mode}; '
                  f'{more}cap {cap:g} s; {wall / 60:.1f} min in all.')
     if lists:
         lines.append('Word lists: ' + '; '.join(f'{v.name} {v.size:,} words' for v in lists) + '.')

@@ -19,7 +19,7 @@ import threading
 from collections import Counter
 from pathlib import Path
 
-from .tools import DICTIONARIES, Missing
+from .tools import DICTIONARIES, Missing, install_line
 
 DESCRIPTIONS = {
     'american': 'the lower-case a-z words of american-english, each once, in file order',
@@ -105,13 +105,13 @@ class WordLists:
             if name in ('american', 'large'):
                 source = DICTIONARIES[name][0]
                 if not source.exists():
-                    raise Missing(f'missing {source} (Debian package {DICTIONARIES[name][1]})')
+                    raise Missing(install_line([str(source)], [DICTIONARIES[name][1]]))
                 words = az_words(source)
                 return Vocabulary(name, write_words(self.data_dir / f'{name}.txt', words), words)
             if name.endswith('-raw'):
                 source = DICTIONARIES[name[:-4]][0]
                 if not source.exists():
-                    raise Missing(f'missing {source} (Debian package {DICTIONARIES[name[:-4]][1]})')
+                    raise Missing(install_line([str(source)], [DICTIONARIES[name[:-4]][1]]))
                 return Vocabulary(name, source, source.read_bytes().split())
             words = list(self._american_words())
             random.Random(SHUFFLES[name]).shuffle(words)

@@ -11,6 +11,7 @@ from crossbench import counters
 class Parse(unittest.TestCase):
     def test_the_stats_line_takes_every_pair_and_ignores_the_rest(self):
         text = ('some warning\nprogress nodes=5 seconds=0.5\n'
+                'question slot=1 candidates=7 answer=none failures=9 seconds=0.2 parts=4 steals=1 idle=0.1,0,0.3\n'
                 'stats nodes=120 questions=7 new_counter=3 stray limit=0 =x seconds=1.250000\n')
         found = counters.parse(text)
         self.assertEqual(found, {'nodes': '120', 'questions': '7', 'new_counter': '3', 'limit': '0',

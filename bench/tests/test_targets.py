@@ -137,5 +137,122 @@ class Against(unittest.TestCase):
         self.assertEqual(score(runs, limit=3.0, plus=0.0, **target)[0], 'FAIL')
 
 
+class CoreCounts(unittest.TestCase):
+    """The core-count targets: which inputs they read, and how a count is
+    set against one core or against half of it."""
+
+    SPEEDUP = dict(select='over', over=2.0, cores=8, against='cores', against_cores=1,
+                   unsettled_cores=8, unsettled_within=60.0, limit=0.2)
+
+    def test_selection_by_a_threshold_on_one_core(self):
+        # a 10 s and b unsettled on one core are over 2 s; c at 1.5 s is not,
+        # however slow it is on 8 cores.
+        ones = [run('a', 10.0), run('b', None), run('c', 1.5)]
+        cases = [
+            ('each over it meets it', [run('a', 1.0, cores=8), run('b', 30.0, cores=8), run('c', 1.5, cores=8)],
+             'pass', '2 of 2 meet it'),
+            ('an input over it that did not run on 8 cores', [run('a', 1.0, cores=8)],
+             'partly run', '1 of 2 inputs not run'),
+            ('nothing on 8 cores', [], 'not run', ''),
+            ('a miss', [run('a', 3.0, cores=8), run('b', 30.0, cores=8)], 'FAIL', 'a (american) 3 s against 10 s'),
+        ]
+        for what, eights, verdict, detail in cases:
+            with self.subTest(what):
+                found = score(ones + eights, **self.SPEEDUP)
+                self.assertEqual(found[0], verdict)
+                self.assertIn(detail, found[1])
+        self.assertEqual(score([run('c', 1.5)], **self.SPEEDUP),
+                         ('pass', 'no input over 2 s on one core'))
+
+    def test_an_input_one_core_leaves_unsettled_is_met_when_8_cores_settle_it(self):
+        target = dict(self.SPEEDUP, cores=2, limit=0.55)
+        settled = [run('a', 10.0), run('a', 2.0, cores=2), run('a', 1.0, cores=8)]  # 0.2: met
+        cases = [
+            # b on 2 cores, on 8 cores, the rule's limit, the verdict: 2 cores' own time does not count
+            ('8 cores settle it', 59.0, 50.0, 60.0, 'pass'),
+            ('8 cores do not', 10.0, None, 60.0, 'FAIL'),
+            ('8 cores settle it, but too late', 10.0, 50.0, 40.0, 'FAIL'),
+            ('8 cores did not run', 10.0, 'absent', 60.0, 'partly run'),
+        ]
+        for what, two, eight, within, verdict in cases:
+            with self.subTest(what):
+                runs = settled + [run('b', None), run('b', two, cores=2)]
+                if eight != 'absent':
+                    runs.append(run('b', eight, cores=8))
+                self.assertEqual(score(runs, **dict(target, unsettled_within=within))[0], verdict)
+        verdict, detail = score([run('b', None), run('b', 10.0, cores=2), run('b', None, cores=8)], **target)
+        self.assertIn('b (american) unsettled on 1 core, > 60 s on 8 cores', detail)
+
+    def test_each_count_against_half_of_it(self):
+        runs = [run('a', 20.0), run('a', 8.0, cores=2), run('a', 9.9, cores=4), run('a', 9.0, cores=8),
+                run('a', 1.0, cores=15),                                   # no half: not scored
+                run('b', 4.0), run('b', 0.9, cores=2), run('b', 2.0, cores=4), run('b', 1.0, cores=8)]
+        target = dict(select='over', over=2.0, cores='each', against='cores', against_cores='half',
+                      reference_over=1.0, limit=1.15)
+        verdict, detail = score(runs, **target)
+        # 4 against 2: a 9.9 > 1.15 x 8; b is 0.9 s on 2 cores, under the 1 s that counts.
+        # 8 against 4: a 9 and b 1 are faster.
+        self.assertEqual(verdict, 'FAIL')
+        self.assertEqual(detail, '2 cores: 2 of 2 meet it; 4 cores: 0 of 1 meet it; missing: a (american) '
+                                 '9.9 s against 8 s; 8 cores: 2 of 2 meet it')
+        self.assertNotIn('15 cores', detail)
+        self.assertEqual(score(runs[:1], **target)[0], 'not run')
+
+    def test_dead_ends_summed_over_the_workers(self):
+        def dead_ends(failures, cores=1, partial=False):
+            counters = {'failures': str(failures), 'nodes': '1'}
+            if partial:
+                counters['partial'] = '1'
+            return run('over-11x11-a', 2.0, suite='no-filling', cores=cores, answer='none', counters=counters)
+
+        target = dict(suites=['no-filling'], quantity='failures', cores=8, against='cores', against_cores=1,
+                      limit=1.3)
+        cases = [
+            ('within 1.3 times', 12_900, 'pass'),
+            ('the work done twice', 20_000, 'FAIL'),
+        ]
+        for what, eight, verdict in cases:
+            with self.subTest(what):
+                found = score([dead_ends(10_000), dead_ends(eight, cores=8)], **target)
+                self.assertEqual(found[0], verdict)
+        verdict, detail = score([dead_ends(10_000), dead_ends(20_000, cores=8)], **target)
+        self.assertIn('20,000 dead ends against 10,000 dead ends', detail)
+        # A search stopped at the cap left only a lower bound: no measure.
+        stopped = [dead_ends(10_000), dead_ends(900, cores=8, partial=True)]
+        self.assertEqual(score(stopped, **target)[0], 'not run')
+        other = [run('over-13x13-a', 1.0, suite='no-filling', cores=c, answer='none', counters={'failures': '5'})
+                 for c in (1, 8)]
+        self.assertEqual(score(stopped + other, **target), ('partly run', '1 of 1 meet it; 1 not measured'))
+
+    def test_memory_against_one_core_with_a_floor_and_a_limit_at_every_count(self):
+        def peak(grid, mib, cores=1):
+            return run(grid, 5.0, cores=cores, rss_kib=int((10 + mib) * 1024), base_rss_kib=10 * 1024)
+
+        runs = [peak('a', 2.0), peak('a', 20.0, cores=8),      # 20 against 2 floored to 8: 2.5 times
+                peak('b', 10.0), peak('b', 31.0, cores=8)]     # 3.1 times
+        ratio = dict(select='over', over=2.0, cores=8, quantity='memory', against='cores', against_cores=1,
+                     limit=3.0)
+        verdict, detail = score(runs, reference_floor=8.0, **ratio)
+        self.assertEqual(verdict, 'FAIL')
+        self.assertIn('1 of 2 meet it; missing: b (american) 31 MiB against 10 MiB', detail)
+        self.assertIn('0 of 2 meet it', score(runs, **ratio)[1])   # without the floor, a's 10 times
+        every = dict(select='over', over=2.0, cores='each', quantity='memory', limit=256.0)
+        self.assertEqual(score(runs, **every), ('pass', '1 core: 2 of 2 meet it; 8 cores: 2 of 2 meet it'))
+        verdict, detail = score(runs + [peak('a', 300.0, cores=4)], **every)
+        self.assertEqual(verdict, 'FAIL')
+        self.assertIn('4 cores: 0 of 1 meet it; missing: a (american) 300 MiB', detail)
+        self.assertIn('1 of 2 inputs not run', detail)  # b did not run on 4 cores
+
+    def test_a_target_over_suites_of_other_lists_expects_each_suites_own(self):
+        from crossbench.cli import expected
+        self.assertEqual(expected('fresh', 'american-cut'), [])
+        self.assertEqual(expected('standard', 'large'), [])
+        self.assertEqual(len(expected('no-filling', 'american-cut')), 5)
+        runs = [run(g, 0.5, suite='no-filling', list_name=n)
+                for g in expected('no-filling', 'american') for n in ('american', 'american-cut')]
+        self.assertEqual(score(runs, expected, suites=['no-filling', 'fresh'], lists=['american-cut'], limit=1.0),
+                         ('pass', '5 of 5 meet it'))
+
+
 if __name__ == '__main__':
     unittest.main()
