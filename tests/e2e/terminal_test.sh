@@ -183,9 +183,9 @@ if ! wait_for_status; then
   echo "the program did not end after the key, with standard output to a file"
   exit 1
 fi
-expected="crossword.txt:2: warning: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell
+expected="crossword.txt:2: warning: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell; write h for a slot along its row or v for one down its column
 note: vocabulary.txt has no word of length 3 for the 2nd slot (x 0, y 0, length 3, h)
-1 warning (crossword.txt:2: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell)
+1 warning (crossword.txt:2: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell; write h for a slot along its row or v for one down its column)
 press any key
 x"
 actual=$(screen)
