@@ -43,13 +43,14 @@
 
 namespace {
 
-// "1 earlier word", "4,067 earlier words".
+// "1 slot", "156 slots".
 std::string counted(uint64_t n, const char* one, const char* many) {
     return grouped(n) + ' ' + (n == 1 ? one : many);
 }
 
-// Tenths of a second below a minute, then whole seconds, then minutes;
-// always cut down, so the figure never runs ahead of the clock.
+// Tenths of a second below a minute, then whole seconds, with the hours
+// set apart past an hour, so that the figure changes every second of a long
+// run too; always cut down, so it never runs ahead of the clock.
 std::string timeText(double seconds) {
     const uint64_t tenths = seconds > 0 ? static_cast<uint64_t>(seconds * 10) : 0;
     const uint64_t whole = tenths / 10;
@@ -61,8 +62,8 @@ std::string timeText(double seconds) {
         std::snprintf(text, sizeof text, "%llu min %02llu s", static_cast<unsigned long long>(whole / 60),
                       static_cast<unsigned long long>(whole % 60));
     } else {
-        std::snprintf(text, sizeof text, "%llu h %02llu min", static_cast<unsigned long long>(whole / 3600),
-                      static_cast<unsigned long long>(whole / 60 % 60));
+        std::snprintf(text, sizeof text, "%llu h %02llu min %02llu s", static_cast<unsigned long long>(whole / 3600),
+                      static_cast<unsigned long long>(whole / 60 % 60), static_cast<unsigned long long>(whole % 60));
     }
     return text;
 }
@@ -72,7 +73,8 @@ size_t columnsForText(int columns) {
     return std::min(width - 1, LongestStatusLine);
 }
 
-// The fullest form that fits in limit, else the last one cut to it.
+// The fullest form that fits in limit, else the last one cut to it.  The
+// last form is the clock alone, so the clock is the last thing cut.
 std::string fitted(const std::vector<std::string>& forms, size_t limit) {
     for (const std::string& form : forms) {
         if (form.size() <= limit) return form;
@@ -88,37 +90,44 @@ std::string grouped(uint64_t n) {
     return digits;
 }
 
+// A count of slots alone would read as a share of the run done, which it is
+// not: a slot may take longer than all before it.  So the line says what the
+// search is doing with the slot, and how many slots are settled.
 std::string statusText(const SearchStats& stats, uint64_t slots, double seconds, double minutesLeft,
                        int columns) {
     const size_t limit = columnsForText(columns);
     const std::string time = timeText(seconds);
     if (stats.slotDeciding == 0) {
-        // Before any slot is decided the search looks for a filling, any at all.
-        const std::string looking = "looking for any filling";
-        return fitted({looking + " of " + counted(slots, "slot", "slots") + ", " + time, looking + ", " + time,
-                       looking, "looking"},
-                      limit);
+        // Before any slot is settled the search looks for a filling, any at all.
+        const std::string looking = time + ": looking for any filling";
+        return fitted({looking + " of " + counted(slots, "slot", "slots"), looking, time}, limit);
     }
-    const std::string place = "slot " + grouped(stats.slotDeciding) + " of " + grouped(slots);
-    const std::string shortPlace = "slot " + grouped(stats.slotDeciding) + '/' + grouped(slots);
-    const std::string bare = grouped(stats.slotDeciding) + '/' + grouped(slots);
-    if (stats.earlierWords == 0) return fitted({place + ", " + time, place, shortPlace, bare}, limit);
-    const std::string out = grouped(stats.ruledOut);
-    const std::string ruled = "ruled out " + out + " of " + grouped(stats.earlierWords);
-    const std::string words = ruled + ' ' + (stats.earlierWords == 1 ? "earlier word" : "earlier words");
+    const std::string settled = time + ": " + grouped(stats.slotsFixed) + " of " +
+                                counted(slots, "slot", "slots") + " settled";
+    const std::string shortSettled = time + ": " + grouped(stats.slotsFixed) + '/' + grouped(slots) + " settled";
+    const std::string slot = "slot " + grouped(stats.slotDeciding);
     std::vector<std::string> forms;
-    if (minutesLeft >= 0) {
-        const uint64_t minutes = std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(minutesLeft)));
-        forms.push_back(place + ": " + words + ", " + time + ", about " + grouped(minutes) +
-                        " min left for this slot");
+    if (stats.earlierWords == 0) {
+        forms.push_back(settled + ", checking " + slot);
+    } else {
+        const std::string out = grouped(stats.ruledOut);
+        const std::string total = grouped(stats.earlierWords);
+        const std::string ruled = ": " + out + " of " + total + " ruled out";
+        const std::string checking = settled + ", checking that no earlier word fits " + slot + ruled;
+        const std::string brief = settled + ", checking " + slot + ruled;
+        if (minutesLeft >= 0) {
+            const uint64_t minutes = std::max<uint64_t>(1, static_cast<uint64_t>(std::llround(minutesLeft)));
+            const std::string left = ", about " + grouped(minutes) + " min left for this slot";
+            forms.push_back(checking + left);
+            forms.push_back(brief + left);
+        }
+        forms.push_back(checking);
+        forms.push_back(brief);
+        forms.push_back(settled + ", " + slot + ": " + out + '/' + total + " ruled out");
     }
-    forms.push_back(place + ": " + words + ", " + time);
-    forms.push_back(place + ": " + ruled + ", " + time);
-    forms.push_back(place + ": " + ruled);
-    forms.push_back(place + ": ruled out " + out + '/' + grouped(stats.earlierWords));
-    forms.push_back(place);
-    forms.push_back(shortPlace);
-    forms.push_back(bare);
+    forms.push_back(settled);
+    forms.push_back(shortSettled);
+    forms.push_back(time);
     return fitted(forms, limit);
 }
 
@@ -134,6 +143,8 @@ void StatusLine::start(uint64_t slots) {
     watched_ = 0;
     watchedSince_ = started_;
     ruledOutThen_ = 0;
+    estimates_.clear();
+    estimatingSince_ = -1;
 }
 
 double StatusLine::minutesLeft(const SearchStats& stats, double now) const {
@@ -147,6 +158,34 @@ double StatusLine::minutesLeft(const SearchStats& stats, double now) const {
     return minutes < 1e12 ? minutes : -1;
 }
 
+// Estimates are kept at twice the ticker's rate at most, so that none of
+// its counts is skipped and a search that calls far more often keeps no
+// more than a few hundred.
+void StatusLine::noteEstimate(double now, double minutes) {
+    if (minutes < 0) {
+        estimates_.clear();
+        estimatingSince_ = -1;
+        return;
+    }
+    if (estimatingSince_ < 0) estimatingSince_ = now;
+    if (estimates_.empty() || now - estimates_.back().at >= RedrawSeconds / 2) estimates_.push_back({now, minutes});
+    // The last estimate made by the window's start was the one in force then.
+    while (estimates_.size() >= 2 && estimates_[1].at <= now - EstimateWindowSeconds) estimates_.pop_front();
+}
+
+// A rate of ruling out that has just changed, or a best known word that
+// has moved and cut the total, makes the figure jump; one that has held
+// within EstimateSpread for a whole window is worth showing.
+double StatusLine::steadyEstimate(double now, double minutes) const {
+    if (minutes < 0 || estimatingSince_ < 0 || now - estimatingSince_ < EstimateWindowSeconds) return -1;
+    double low = minutes, high = minutes;
+    for (const Estimate& e : estimates_) {
+        low = std::min(low, e.minutes);
+        high = std::max(high, e.minutes);
+    }
+    return high <= EstimateSpread * low ? minutes : -1;
+}
+
 void StatusLine::show(const SearchStats& stats) {
     const double now = io_.seconds();
     // The rate of ruling out is measured from the first count seen of the
@@ -157,13 +196,15 @@ void StatusLine::show(const SearchStats& stats) {
         watchedSince_ = now;
         ruledOutThen_ = stats.ruledOut;
     }
+    const double estimate = minutesLeft(stats, now);
+    noteEstimate(now, estimate);
     const double elapsed = now - started_;
     if (!(elapsed > 1.0)) return;
     const int columns = io_.columns();
     if (shown_ != 0 && columns == drawnColumns_ && now - drawnAt_ < RedrawSeconds) return;
     drawnAt_ = now;
     drawnColumns_ = columns;
-    const double left = elapsed >= EstimateAfterSeconds ? minutesLeft(stats, now) : -1;
+    const double left = elapsed >= EstimateAfterSeconds ? steadyEstimate(now, estimate) : -1;
     draw(statusText(stats, slots_, elapsed, left, columns), columnsForText(columns));
 }
 

@@ -6,10 +6,11 @@
 // see it.
 //
 // The line says what the search is doing, most important first, so that a
-// narrow terminal keeps what matters: the slot being decided and its place,
-// how many of that slot's earlier candidates are ruled out, the time
-// searched, and, past 30 s and while the slot's rate of ruling out gives
-// one, how long the slot has left.
+// narrow terminal keeps what matters: the time searched, which runs on and
+// so shows that the program is not hung; how many slots are settled; which
+// slot is being settled and how many of the words before its best known
+// word are ruled out for it; and, past 30 s and once the estimates of the
+// last 10 s agree, how long the slot has left at its rate of ruling out.
 //
 // StatusLine holds the layout and the redraw logic; what it needs from its
 // surroundings (a clock, the terminal's width, somewhere to write) comes in
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -33,6 +35,11 @@ constexpr size_t LongestStatusLine = 160;
 constexpr double RedrawSeconds = 0.1;
 // Seconds searched before the line may tell how long the slot has left.
 constexpr double EstimateAfterSeconds = 30;
+// The estimate is shown only once the estimates of this many seconds past
+// have all had a figure and stayed within EstimateSpread of each other.
+constexpr double EstimateWindowSeconds = 10;
+// The largest ratio between two estimates of the window that still agree.
+constexpr double EstimateSpread = 2;
 
 // Erases from the cursor to the end of the screen: the rows below the
 // cursor too, which hold the rest of the line once a narrowed terminal has
@@ -69,8 +76,19 @@ private:
     // Minutes the slot being decided has left at its rate of ruling out so
     // far, or a negative number when that gives none.
     double minutesLeft(const SearchStats& stats, double now) const;
+    // Adds an estimate made at now (negative: none) to the window's.
+    void noteEstimate(double now, double minutes);
+    // minutes, the estimate made at now, when the window's estimates
+    // agree with it; else a negative number.
+    double steadyEstimate(double now, double minutes) const;
 
-    StatusLineIo io_;
+    // One estimate of the slot's time left.
+    struct Estimate {
+        double at;       // clock reading when it was made
+        double minutes;  // the minutes it gave
+    };
+
+    StatusLineIo io_;          // the clock, the width and the terminal
     double started_ = 0;       // clock reading when the search began
     uint64_t slots_ = 0;       // slots of the search
     size_t shown_ = 0;         // columns of text on screen; 0 when none
@@ -79,6 +97,8 @@ private:
     uint64_t watched_ = 0;     // the slot being decided at the last count taken
     double watchedSince_ = 0;  // clock reading when that slot was first seen
     uint64_t ruledOutThen_ = 0;  // its candidates ruled out when first seen
+    std::deque<Estimate> estimates_;  // the window's estimates, from the one in force at its start
+    double estimatingSince_ = -1;     // clock reading since which every estimate had a figure; negative: none now
     volatile std::sig_atomic_t covered_ = 0;  // see coveredColumns()
 };
 

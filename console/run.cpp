@@ -1,6 +1,8 @@
 // The run's sequence and how it ends when something fails.  Every failure
 // still ends at the prompt and the wait, so a console window opened by a
-// double click stays open long enough to read the message.  What a person
+// double click stays open long enough to read the message.  Standard output
+// that cannot be written is a failure like a bad file: a script that saves
+// the answer on a full disk must not be told it worked.  What a person
 // must see at the end stays in sight: the warnings are recalled after the
 // answer, and the prompt is shown on standard error too when standard
 // output goes elsewhere.
@@ -84,20 +86,25 @@ bool answer(void (*answerStage)()) {
 }  // namespace
 
 int runProgram(void (*answerStage)()) {
+    startOutput();
     int status = 1;
     LoadWarnings warnings;
     if (load(warnings)) {
         printListing();
         printSizes();
-        if (answer(answerStage)) {
+        // No search for an answer that could not be written; flushing
+        // first also puts the answer on screen before the lines about it.
+        if (outputWritten() && answer(answerStage) && outputWritten()) {
             status = 0;
-            // The answer goes to the screen before the lines about it.
-            flushOutput();
             recallWarnings(warnings);
         }
     }
     writeText("press any key");
-    flushOutput();
+    if (!outputWritten()) {
+        status = 1;
+        // With standard error closed too, the status alone tells.
+        std::fprintf(stderr, "%s\n", outputFailure().c_str());
+    }
     // Standard output went to a file: the person at the terminal would
     // otherwise wait at a blank screen.
     if (!isTerminal(StandardStream::Output) && isTerminal(StandardStream::Input) &&

@@ -6,9 +6,9 @@
 // A UTF-8 byte-order mark that an editor put at the start of either file is
 // skipped; a UTF-16 file is refused, since read as bytes no word or number
 // of it survives: one with a mark, and a crossword.txt without one whose
-// bytes 1 and 3 are NUL.  A vocabulary.txt like that is read as bytes, with
-// a warning.  Messages count slots from 1 and lines from 1, where a
-// line ends at LF, CR LF or a lone CR.
+// bytes 1 and 3 are NUL or, in the other byte order, bytes 0 and 2.  A
+// vocabulary.txt like that is read as bytes, with a warning.  Messages count
+// slots from 1 and lines from 1, where a line ends at LF, CR LF or a lone CR.
 #include "puzzle/puzzle_files.h"
 
 #include <cerrno>
@@ -330,21 +330,30 @@ size_t textStart(const std::string& text, const char* file, LoadWarnings* warnin
     return 0;
 }
 
-// Text saved as UTF-16 with the low byte first and no mark: ASCII letters,
-// digits and blanks then leave every second byte NUL, which no word list or
-// template in bytes starts with.
-bool looksLikeUtf16(const std::string& text) {
-    return text.size() >= 4 && text[1] == '\0' && text[3] == '\0' && text[0] != '\0' && text[2] != '\0';
+// Text saved as UTF-16 without a mark: ASCII letters, digits and blanks then
+// leave every second byte NUL, which no word list or template in bytes
+// starts with.  The NUL bytes are the odd ones with the low byte first, the
+// even ones with the high byte first; the result names them for a message,
+// and is null for text that looks like neither.
+const char* utf16Pattern(const std::string& text) {
+    if (text.size() < 4) return nullptr;
+    const bool oddNul = text[1] == '\0' && text[3] == '\0';
+    const bool evenNul = text[0] == '\0' && text[2] == '\0';
+    const bool oddSet = text[1] != '\0' && text[3] != '\0';
+    const bool evenSet = text[0] != '\0' && text[2] != '\0';
+    if (oddNul && evenSet) return "bytes 1 and 3 are NUL, 0 and 2 are not";
+    if (evenNul && oddSet) return "bytes 0 and 2 are NUL, 1 and 3 are not";
+    return nullptr;
 }
 
 void readVocabulary(const std::string& text, LoadWarnings* warnings) {
     const size_t n = text.size();
     size_t p = textStart(text, VocabularyFile, warnings);
     // Words may hold any byte, NUL among them, so the file is read all the same.
-    if (warnings != nullptr && looksLikeUtf16(text))
-        warnings->add(std::string(VocabularyFile) +
-                      ":1: warning: the file looks like UTF-16 (bytes 1 and 3 are NUL, 0 and 2 are not), "
-                      "but it is read as bytes; save it as UTF-8 or ASCII");
+    const char* pattern = utf16Pattern(text);
+    if (warnings != nullptr && pattern != nullptr)
+        warnings->add(std::string(VocabularyFile) + ":1: warning: the file looks like UTF-16 (" + pattern +
+                      "), but it is read as bytes; save it as UTF-8 or ASCII");
     while (true) {
         while (p < n && isWhitespace(static_cast<unsigned char>(text[p]))) ++p;
         if (p == n) break;
@@ -383,7 +392,7 @@ void loading(const char* file, const Step& step) {
 void readTemplate(const std::string& text, int64_t maxGridCells, LoadWarnings* warnings) {
     // A NUL byte is no part of a number, so such a file was refused anyway,
     // with a message about its first field.
-    if (looksLikeUtf16(text))
+    if (utf16Pattern(text) != nullptr)
         throw PuzzleError(std::string(CrosswordFile) +
                           ": the file is in UTF-16 without a byte-order mark; save it as UTF-8 or ASCII");
     TemplateReader in(text, textStart(text, CrosswordFile, warnings));
@@ -425,7 +434,8 @@ void readTemplate(const std::string& text, int64_t maxGridCells, LoadWarnings* w
         if (warnings != nullptr && length >= 2 && !isHorizontal(slot) && !isVertical(slot))
             warnings->add(std::string(CrosswordFile) + ":" + std::to_string(line) + ": warning: " +
                           describeSlot(number, slot) + " has the direction " + shownDirection(direction) +
-                          ", which is neither h nor v: every letter of the slot goes to its start cell");
+                          ", which is neither h nor v: every letter of the slot goes to its start cell; "
+                          "write h for a slot along its row or v for one down its column");
         Slots.push_back(slot);
     }
 

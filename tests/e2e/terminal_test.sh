@@ -10,8 +10,10 @@
 # that reasons cell by cell.
 #
 #   1. A run to the end in a pane 120 columns wide, narrowed to 40 while the
-#      line shows: the line says what the search is doing within 119
-#      columns, then within 39; when the run ends, the screen (history
+#      line shows: the line starts with the time searched and says what the
+#      search is doing within 119 columns, then within 39, where its clock
+#      still runs, so that the line keeps changing; when the run ends, the
+#      screen (history
 #      included) reads exactly as the program's standard output, with the
 #      typed key after the prompt: no broken line left by a redraw or by
 #      the narrowing, and the grid where it belongs.
@@ -66,11 +68,15 @@ start() {
 screen() { tmux_ capture-pane -p -J -t run -S - -E - | sed -e 's/[[:space:]]*$//'; }
 visible() { tmux_ capture-pane -p -t run 2>/dev/null; }
 
+# The status line starts with its clock: 4.5 s, 1 min 05 s, 1 h 02 min 05 s.
+clock='^([0-9]+\.[0-9] s|[0-9]+ min [0-9]{2} s|[0-9]+ h [0-9]{2} min [0-9]{2} s)'
+# The status line on screen now, if any.
+status_line() { visible | grep -E "$clock" | head -1; }
 # Waits up to 60 s for the status line; prints it.  Fails when the run ends
 # first.
 wait_for_line() {
   for _ in $(seq 600); do
-    line=$(visible | grep -E '^(looking|slot [0-9]|[0-9,]+/[0-9,]+$)' | head -1)
+    line=$(status_line)
     [ -n "$line" ] && { printf '%s\n' "$line"; return 0; }
     [ -f "$work/status" ] && return 1
     sleep 0.1
@@ -83,8 +89,8 @@ check_line() {
     echo "status line of ${#2} columns where $1 are free: '$2'"
     failed=1
   fi
-  if ! grep -qE '^(looking for any filling|slot [0-9]+ of 11)' <<<"$2"; then
-    echo "status line without 'looking for any filling' or 'slot k of 11': '$2'"
+  if ! grep -qE "$clock: (looking for any filling|[0-9]+ of 11 slots settled)" <<<"$2"; then
+    echo "status line without the clock, then 'looking for any filling' or 'k of 11 slots settled': '$2'"
     failed=1
   fi
 }
@@ -112,7 +118,16 @@ for _ in $(seq 50); do
   [ ${#line} -le 39 ] && break
   sleep 0.1
 done
-[ -f "$work/status" ] || check_line 39 "$line"
+if [ ! -f "$work/status" ]; then
+  check_line 39 "$line"
+  # The clock runs on at 40 columns: a line read over a second later differs.
+  sleep 1.2
+  later=$(status_line)
+  if [ -n "$later" ] && [ "$later" = "$line" ]; then
+    echo "the status line at 40 columns has not changed in 1.2 s: '$line'"
+    failed=1
+  fi
+fi
 # The search may take minutes on a small machine under the sanitizers.
 for _ in $(seq 3000); do
   visible | grep -q 'press any key$' && break
@@ -183,9 +198,9 @@ if ! wait_for_status; then
   echo "the program did not end after the key, with standard output to a file"
   exit 1
 fi
-expected="crossword.txt:2: warning: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell
+expected="crossword.txt:2: warning: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell; write h for a slot along its row or v for one down its column
 note: vocabulary.txt has no word of length 3 for the 2nd slot (x 0, y 0, length 3, h)
-1 warning (crossword.txt:2: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell)
+1 warning (crossword.txt:2: the 1st slot (x 0, y 0, length 2, H) has the direction H, which is neither h nor v: every letter of the slot goes to its start cell; write h for a slot along its row or v for one down its column)
 press any key
 x"
 actual=$(screen)

@@ -210,9 +210,11 @@ TEST(HugeTokens, HundredMegabyteTokens) {
         {"a word filling a staying slot", word, "1 1\n0 0 100000000 x\n", 0,
          word + " 0\n \n00100000000x \n" + sizeLines(1, 1) + "z\npress any key",
          "crossword.txt:2: warning: the 1st slot (x 0, y 0, length 100000000, x) has the direction x, "
-         "which is neither h nor v: every letter of the slot goes to its start cell\n"
+         "which is neither h nor v: every letter of the slot goes to its start cell; write h for a slot along "
+         "its row or v for one down its column\n"
          "1 warning (crossword.txt:2: the 1st slot (x 0, y 0, length 100000000, x) has the direction x, "
-         "which is neither h nor v: every letter of the slot goes to its start cell)\n"},
+         "which is neither h nor v: every letter of the slot goes to its start cell; write h for a slot along "
+         "its row or v for one down its column)\n"},
         {"leading zeros", "ab\n", std::string(size, '0') + "2 1\n0 0 2 h\n", 0,
          "ab 0\n \n002h \n" + sizeLines(1, 2) + "ab\npress any key", ""},
         {"not a number", "ab\n", std::string(size, 'x') + " 1\n", 1, "press any key",
@@ -244,12 +246,12 @@ TEST(HugeNumbers, StillSlotOfTwoBillionCellsAllocatesNothingOfItsLength) {
     const ProgramRun run = runProgram(dir, rlim_t(256) << 20);
     EXPECT_EQ(run.err, "crossword.txt:3: warning: the 2nd slot (x 1, y 0, length 2000000000, x) has the "
                        "direction x, which is neither h nor v: every letter of the slot goes to its start "
-                       "cell\n"
+                       "cell; write h for a slot along its row or v for one down its column\n"
                        "note: vocabulary.txt has no word of length 2000000000 for the 2nd slot (x 1, y 0, "
                        "length 2000000000, x)\n"
                        "1 warning (crossword.txt:3: the 2nd slot (x 1, y 0, length 2000000000, x) has the "
                        "direction x, which is neither h nor v: every letter of the slot goes to its start "
-                       "cell)\n");
+                       "cell; write h for a slot along its row or v for one down its column)\n");
     EXPECT_EQ(run.status, 0);
     expectSameOutput("c 0\nab 1\n \n001h \n102000000000x \n" + sizeLines(1, 2) + "not solushion\npress any key",
                      run.out);
