@@ -31,7 +31,7 @@ CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& 
     active_.assign(slots, 0);
     refreshed_.assign(slots, 0);
     const size_t cells = state.model().cellCount();
-    if (shared != nullptr && shared->weights && !config.learning) {
+    if (shared != nullptr && shared->weights && !config.learning && config.shareWeights) {
         cellWeight_ = shared->weights.get();
     } else {
         ownWeight_.reset(new std::atomic<double>[cells]);
@@ -376,7 +376,10 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
     for (;;) {
         if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
         if (budget != 0 && conflicts_ - conflictsAtStart >= budget) return Completion::Budget;
-        if (growable_ != nullptr && shared_->division->wantsPart()) offerPart();
+        if (growable_ != nullptr) {
+            if (shared_->division->moot(unit_)) return Completion::Stopped;
+            if (shared_->division->wantsPart()) offerPart();
+        }
         const Conflict c = pending_ ? pending_ : state_.propagate();
         pending_ = Conflict();
         Completion answer;
@@ -462,8 +465,9 @@ Conflict CompletionSearch<Mask>::hold(uint32_t slot, uint32_t t) {
 }
 
 template <class Mask>
-Completion CompletionSearch<Mask>::runPart(std::vector<Assumption>& assumptions) {
+Completion CompletionSearch<Mask>::runPart(std::vector<Assumption>& assumptions, size_t unit) {
     growable_ = &assumptions;
+    unit_ = unit;
     Completion r;
     try {
         r = run(assumptions);
@@ -483,12 +487,14 @@ void CompletionSearch<Mask>::offerPart() {
     if (steps_[a].kind != Step::Letter) {
         // Only a letter decision has an opposite that a part can assume:
         // another search had better cut its part.
-        shared_->division->setDepth(id_, Division::Uncuttable);
+        shared_->division->setUncuttable(id_);
         return;
     }
-    if (!shared_->division->claim(id_, a)) return;
+    shared_->division->setDepth(id_, unit_, a);
+    if (!shared_->division->claim(id_, unit_, a)) return;
     const Step d = steps_[a];
     Part part;
+    part.unit = unit_;
     part.assumptions = assumptions;
     // The letters already refuted there hold under the assumptions alone:
     // the other part starts with them instead of proving them again.
@@ -498,7 +504,7 @@ void CompletionSearch<Mask>::offerPart() {
     part.assumptions.push_back({Assumption::NotLetter, d.var, d.what});
     steps_[a] = {Step::Assumed, uint32_t(a), d.what, d.slot};
     assumptions.push_back({Assumption::Letter, d.var, d.what});
-    shared_->division->setDepth(id_, assumptions.size());
+    shared_->division->setDepth(id_, unit_, assumptions.size());
     shared_->division->give(std::move(part));
 }
 

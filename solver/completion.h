@@ -65,6 +65,7 @@ struct SearchConfig {
     double weightGrowth = 1.0;   // above 1, recent dead ends weigh more than old ones
     bool phases = true;          // a slot first retries the text it held last
     bool learning = false;       // dead ends are analysed into nogoods, else taken back one by one
+    bool shareWeights = true;    // without learning: the cells' weights are the ones the searches share
 };
 
 class Division;
@@ -134,11 +135,12 @@ public:
     // levels 1 .. n; otherwise the state is at some level with what it
     // learned, for the caller to backtrack, or to run again.
     Completion run(const std::vector<Assumption>& assumptions, uint64_t budget = 0);
-    // The same for a part of a divided question (shared division): while a
-    // worker waits for a part, the search gives away the untried branch of
-    // its shallowest decision and takes that decision as one more
-    // assumption, appended to `assumptions`.
-    Completion runPart(std::vector<Assumption>& assumptions);
+    // The same for a part of a unit of a divided question (shared
+    // division): while a worker waits for a part, the search gives away the
+    // untried branch of its shallowest decision and takes that decision as
+    // one more assumption, appended to `assumptions`; it stops (Stopped)
+    // once the unit is moot.
+    Completion runPart(std::vector<Assumption>& assumptions, size_t unit);
     // After run answered Refuted: the first assumption that cannot hold
     // with those before it (the group's, when its texts all failed).
     size_t refutedAt() const { return refutedAt_; }
@@ -233,4 +235,5 @@ private:
     int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
     std::vector<Assumption>* growable_ = nullptr;  // the part being searched by runPart, or null
+    size_t unit_ = 0;                // the unit of that part
 };

@@ -569,6 +569,63 @@ private:
         }
     }
 
+    // One round of decide() on several searches: the candidates, in
+    // order, cut into units that double in size from width on, asked as one
+    // question (Portfolio::askUnits).  Every unit refuted is ruled out for
+    // slot k for good; a completion found becomes S.  Post: width is the
+    // size of the first unit not refuted; refuted tells whether any was.
+    // Pre: the question has no reservations.
+    Outcome decideInUnits(uint32_t k, const std::vector<uint32_t>& question, const std::vector<uint32_t>& candidates,
+                          size_t& width, bool& refuted) {
+        units_.clear();
+        unitStart_.clear();
+        unitGroups_.clear();
+        for (size_t at = 0, size = width; at < candidates.size(); at += size, size *= 2) {
+            size = std::min(size, candidates.size() - at);
+            unitStart_.push_back(at);
+            units_.emplace_back();
+            if (size == 1) {
+                assumptionsFor(k, candidates[at], units_.back());
+                continue;
+            }
+            unitGroups_.emplace_back(classOf(k).blocks, 0);
+            std::vector<uint64_t>& group = unitGroups_.back();
+            for (size_t i = at; i < at + size; ++i) group[candidates[i] / 64] |= uint64_t(1) << (candidates[i] % 64);
+        }
+        unitStart_.push_back(candidates.size());
+        // The groups' storage is final now: the assumptions may point into it.
+        for (size_t u = 0, g = 0; u < units_.size(); ++u)
+            if (unitStart_[u + 1] - unitStart_[u] > 1) units_[u].assign(1, {Assumption::Group, k, 0, unitGroups_[g++].data()});
+        const QuestionClock clock = startQuestion();
+        const Completion r = portfolio_.askUnits(question, units_, &known_, outcome_, completion_);
+        endRecord(clock, k, candidates.size(), r);
+        if (r == Completion::GaveUp) return Outcome::GaveUp;
+        if (r != Completion::Found && r != Completion::Refuted) return Outcome::NoFilling;  // cannot happen: S completes the root
+        portfolio_.endQuestion();
+        refuted = false;
+        width = 2 * (unitStart_.back() - unitStart_[unitStart_.size() - 2]);
+        bool first = true;
+        for (size_t u = 0; u < units_.size(); ++u) {
+            if (outcome_[u] != UnitAnswer::Refuted) {
+                if (first) width = unitStart_[u + 1] - unitStart_[u];
+                first = false;
+                continue;
+            }
+            // No completion has any of them in slot k: that holds for good.
+            refuted = true;
+            for (size_t i = unitStart_[u]; i < unitStart_[u + 1]; ++i)
+                if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
+        }
+        if (r == Completion::Found)
+            for (size_t i = 0; i < question.size(); ++i) {
+                const uint32_t s = question[i];
+                dropUser(s);
+                known_[s] = completion_[i];
+                addUser(s);
+            }
+        return Outcome::Filled;
+    }
+
     // Decides slot k.  The candidates before S[k] are put to questions in
     // groups that double in size after each refutation: the first alone,
     // on its letters, so that what its refutation learns holds for good;
@@ -603,6 +660,15 @@ private:
             ++stats_.questions;
             question.clear();
             partOf(k, question);
+            if (portfolio_.divides() && !reserveFor(question)) {
+                // Several searches: the groups that one search would ask
+                // about one after another are asked together, as units in
+                // order, so that the cores share them and a completion
+                // found for one group waits only for the groups before it.
+                const Outcome o = decideInUnits(k, question, candidates, width, refuted);
+                if (o != Outcome::Filled) return o;
+                continue;
+            }
             if (size == 1) {
                 assumptionsFor(k, candidates[0], assumptions);
             } else {
@@ -667,6 +733,11 @@ private:
     // slot is fixed otherwise, or when the first S came from a search.
     std::vector<uint8_t> proven_;
     std::vector<uint32_t> firstS_;     // the first S, while proven_ is in use
+    std::vector<std::vector<Assumption>> units_;  // decideInUnits: the units' assumptions
+    std::vector<size_t> unitStart_;    // decideInUnits: where each unit's candidates start, and the end
+    std::vector<std::vector<uint64_t>> unitGroups_;  // decideInUnits: the texts of each unit of several
+    std::vector<UnitAnswer> outcome_;  // decideInUnits: how each unit came out
+    std::vector<uint32_t> completion_;  // decideInUnits: the completion found, per slot of the question
     // Scratch of clashes(): per class and text, the question's slots that
     // take it and those that had it in S.
     std::unordered_map<size_t, std::pair<uint64_t, uint64_t>> counts_;

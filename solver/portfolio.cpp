@@ -1,5 +1,6 @@
-// Racing the searches: the lead's solo budget, the helpers' threads, the
-// hand-over of tasks and answers under one lock.
+// Sharing the cores: the lead's solo budget, the helpers' threads and
+// states, the hand-over of tasks under one lock, and the lead taking over a
+// completion that another search found.
 #include "solver/portfolio.h"
 
 #include <algorithm>
@@ -12,6 +13,13 @@ const size_t HelperMemory = size_t(192) << 20;
 // Conflicts the lead spends on a question alone before the helpers join.
 const uint64_t DefaultSoloBudget = 300;
 
+// Helpers from which on one of them races the first unit of a question
+// whole with a search that learns, instead of dividing it with the others:
+// measured on the inputs over 2 s on one core, the race paid on 8 cores
+// (sum 0.23 of one core's against 0.30 dividing only) and not on 4 or 2
+// (0.42 against 0.37; 0.77 against 0.64).
+const size_t RacingFrom = 7;
+
 // Whether the question leaves entries to slots outside it.
 bool hasReservations(const std::vector<Assumption>& assumptions) {
     for (const Assumption& a : assumptions)
@@ -19,17 +27,18 @@ bool hasReservations(const std::vector<Assumption>& assumptions) {
     return false;
 }
 
-// The helpers' ways of going about a question: the first learns from its
-// dead ends, ageing them, the others take them back as the lead does and
-// share its weights of where dead ends were met; restart schedules, saved
-// phases, each with a seed of its own for the order's near ties.
-SearchConfig helperConfig(size_t index) {
+// The helpers' ways of going about a question, helper `index` of
+// `helpers`: with enough of them, the first learns from its dead ends,
+// ageing them; the others take them back as the lead does and share its
+// weights of where dead ends were met; restart schedules, saved phases,
+// each with a seed of its own for the order's near ties.
+SearchConfig helperConfig(size_t index, size_t helpers) {
     static const uint64_t units[] = {64, 512, 128, 1024, 256, 2048};
     SearchConfig c;
     c.seed = 0x5eed0000ULL + index;
     c.restartUnit = units[index % (sizeof units / sizeof units[0])];
     c.phases = index % 3 != 2;
-    c.learning = index == 1;
+    c.learning = index == 1 && helpers >= RacingFrom;
     if (c.learning) c.weightGrowth = 1.05;
     return c;
 }
@@ -155,7 +164,7 @@ void Portfolio<Mask>::preferKnown(CompletionSearch<Mask>& search, const std::vec
 template <class Mask>
 bool Portfolio<Mask>::joinQuestion(size_t index, const Task& task) {
     Worker& w = *workers_[index];
-    const SearchConfig config = helperConfig(index);
+    const SearchConfig config = helperConfig(index, workers_.size() - 1);
     if (!w.state) {
         w.state.reset(new LetterState<Mask>(m_, config.learning));
         w.state->nogoods().shareBudget(threads_);
@@ -165,9 +174,22 @@ bool Portfolio<Mask>::joinQuestion(size_t index, const Task& task) {
     // reservations would make unsound: it sits such a question out.
     if (config.learning && hasReservations(*task.assumptions)) return false;
     w.state->backtrackTo(0);
-    if (!keepsGroupNogoods(w, *task.assumptions)) w.state->nogoods().dropGroupNogoods();
     if (replay(w)) return false;  // cannot happen: S completes the root
     return true;
+}
+
+template <class Mask>
+void Portfolio<Mask>::enterUnit(Worker& w, const std::vector<Assumption>& assumptions) {
+    w.state->backtrackTo(0);
+    if (!keepsGroupNogoods(w, assumptions)) w.state->nogoods().dropGroupNogoods();
+}
+
+template <class Mask>
+const std::vector<uint32_t>* Portfolio<Mask>::completionOf(Worker& w, const Task& task, Completion r) {
+    if (r != Completion::Found) return nullptr;
+    w.texts.clear();
+    for (const uint32_t s : *task.slots) w.texts.push_back(w.state->textOf(s));
+    return &w.texts;
 }
 
 template <class Mask>
@@ -184,7 +206,7 @@ Completion Portfolio<Mask>::extendWork(size_t index, const Task& task) {
         // It searched a part of the question, or sat it out: it starts
         // afresh on all of the question's slots.
         if (!joinQuestion(index, task)) return Completion::Stopped;
-        w.state->backtrackTo(0);
+        enterUnit(w, *task.assumptions);
         w.search->setActive(questionSlots_);
     } else {
         // The lead's root may have grown during the question, and the
@@ -202,18 +224,24 @@ void Portfolio<Mask>::divideWork(size_t index, const Task& task) {
     Worker& w = *workers_[index];
     w.extending = false;
     if (!joinQuestion(index, task)) return;
+    const std::vector<std::vector<Assumption>>& units = *task.units;
     if (w.search->learning()) {
-        // The unlike search races the whole question.
+        // The unlike search races the first unit whole: the one every
+        // answer waits for.
+        enterUnit(w, units[0]);
         startPart(w, task);
-        const Completion r = w.search->run(*task.assumptions);
-        division_.settleWhole(index, r, w.search->refutedAt());
+        const Completion r = w.search->run(units[0]);
+        division_.settleWhole(index, r, w.search->refutedAt(), completionOf(w, task, r));
         return;
     }
     Part part;
+    size_t unit = ~size_t(0);
     while (division_.take(index, part)) {
+        if (part.unit != unit) enterUnit(w, units[part.unit]);
+        unit = part.unit;
         startPart(w, task);
-        const Completion r = w.search->runPart(part.assumptions);
-        division_.settle(index, r, w.search->refutedAt());
+        const Completion r = w.search->runPart(part.assumptions, part.unit);
+        division_.settle(index, part.unit, r, w.search->refutedAt(), completionOf(w, task, r));
     }
 }
 
@@ -296,20 +324,27 @@ Completion Portfolio<Mask>::race(const Task& task) {
 
 template <class Mask>
 Completion Portfolio<Mask>::divide(const Task& task) {
-    division_.begin(task.assumptions->size(), workers_.size(), &shared_.stop);
+    const std::vector<std::vector<Assumption>>& units = *task.units;
+    own_.clear();
+    for (const auto& u : units) own_.push_back(u.size());
+    division_.begin(own_, workers_.size(), &shared_.stop);
+    for (size_t u = 1; u < units.size(); ++u) division_.queue(u, units[u]);
     shared_.division = &division_;
     post(task);
     Worker& lead = *workers_[0];
     try {
-        // The lead goes on with the whole question where its budget ended.
+        // The lead goes on with the first unit where its budget ended.
         Part part;
-        part.assumptions = *task.assumptions;
-        Completion r = lead.search->runPart(part.assumptions);
-        division_.settle(0, r, lead.search->refutedAt());
+        part.assumptions = units[0];
+        Completion r = lead.search->runPart(part.assumptions, 0);
+        division_.settle(0, 0, r, lead.search->refutedAt(), completionOf(lead, task, r));
+        size_t unit = 0;
         while (division_.take(0, part)) {
+            if (part.unit != unit) enterUnit(lead, units[part.unit]);
+            unit = part.unit;
             startPart(lead, task);
-            r = lead.search->runPart(part.assumptions);
-            division_.settle(0, r, lead.search->refutedAt());
+            r = lead.search->runPart(part.assumptions, part.unit);
+            division_.settle(0, part.unit, r, lead.search->refutedAt(), completionOf(lead, task, r));
         }
     } catch (...) {
         division_.abort(0);
@@ -325,35 +360,76 @@ Completion Portfolio<Mask>::divide(const Task& task) {
     for (size_t i = 0; i < c.idle.size(); ++i) dividedCounts_.idle[i] += c.idle[i];
     winner_ = int64_t(division_.winner());
     refutedAt_ = division_.refutedAt();
-    // A completion of the question for any filling is extended by the
-    // lead, over the next parts, from the completion as decisions of its own.
-    if (division_.answer() == Completion::Found && task.assumptions->empty()) return takeOver();
     return division_.answer();
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::startQuestion(const std::vector<uint32_t>& active, const std::vector<Assumption>& first,
+                                          const std::vector<uint32_t>* known) {
+    questionSlots_ = active;
+    Worker& lead = *workers_[0];
+    if (!keepsGroupNogoods(lead, first)) lead.state->nogoods().dropGroupNogoods();
+    lead.search->setActive(active);
+    preferKnown(*lead.search, active, known);
+    winner_ = 0;
+    // The helpers are idle between questions: the last one's stop is over.
+    shared_.stop.store(false, std::memory_order_relaxed);
+    const Completion r = lead.search->run(first, alone_ ? 0 : soloBudget_);
+    refutedAt_ = lead.search->refutedAt();
+    if (r == Completion::Budget) {
+        if (!helpersOn_) startHelpers();
+        logRootLetters();
+    }
+    return r;
 }
 
 template <class Mask>
 Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
                                 const std::vector<uint32_t>* known) {
     assumptions_ = &assumptions;
-    questionSlots_ = active;
-    Worker& lead = *workers_[0];
-    if (!keepsGroupNogoods(lead, assumptions)) lead.state->nogoods().dropGroupNogoods();
-    lead.search->setActive(active);
-    preferKnown(*lead.search, active, known);
-    winner_ = 0;
-    // The helpers are idle between questions: the last one's stop is over.
-    shared_.stop.store(false, std::memory_order_relaxed);
-    Completion r = lead.search->run(assumptions, alone_ ? 0 : soloBudget_);
-    refutedAt_ = lead.search->refutedAt();
+    const Completion r = startQuestion(active, assumptions, known);
     if (r != Completion::Budget) return r;
-    if (!helpersOn_) startHelpers();
-    logRootLetters();
+    one_.assign(1, assumptions);
     Task task;
     task.kind = TaskKind::Divide;
     task.slots = &active;
     task.assumptions = &assumptions;
+    task.units = &one_;
     task.known = known;
-    return divide(task);
+    const Completion divided = divide(task);
+    // A completion of the question for any filling is extended by the
+    // lead, over the next parts, from the completion as decisions of its own.
+    if (divided == Completion::Found && assumptions.empty()) return takeOver();
+    return divided;
+}
+
+template <class Mask>
+Completion Portfolio<Mask>::askUnits(const std::vector<uint32_t>& active,
+                                     const std::vector<std::vector<Assumption>>& units,
+                                     const std::vector<uint32_t>* known, std::vector<UnitAnswer>& outcome,
+                                     std::vector<uint32_t>& completion) {
+    assumptions_ = &units[0];
+    outcome.assign(units.size(), UnitAnswer::Open);
+    const Completion r = startQuestion(active, units[0], known);
+    if (r != Completion::Budget) {
+        if (r == Completion::Refuted) outcome[0] = UnitAnswer::Refuted;
+        if (r == Completion::Found) {
+            outcome[0] = UnitAnswer::Found;
+            completion.clear();
+            for (const uint32_t s : active) completion.push_back(answer().textOf(s));
+        }
+        return r;
+    }
+    Task task;
+    task.kind = TaskKind::Divide;
+    task.slots = &active;
+    task.assumptions = &units[0];
+    task.units = &units;
+    task.known = known;
+    const Completion divided = divide(task);
+    outcome = division_.units();
+    if (divided == Completion::Found) completion = division_.completion();
+    return divided;
 }
 
 template <class Mask>

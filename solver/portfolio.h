@@ -1,17 +1,18 @@
 // The searches that answer each question.  The lead search runs on the
 // calling thread and answers most questions alone, within a short budget
-// of conflicts.  A question that outlasts it is divided (division.h): a
-// helper search per further hardware thread joins, each with a state of its
-// own, and takes parts of the question that busy searches give away, so
-// that every core searches a share of the one proof.  One helper, whose
-// search learns from its dead ends (SearchConfig), races the whole
-// question instead, since an unlike search sometimes finds a completion far
-// sooner.  The question for any filling at all is asked part of the grid
-// by part: once its first part is answered, the lead holds the completion
-// and the next parts are added to it (extend), a question that every
-// helper races from its own state, each with its own way of going about
-// it.  Every answer is exact, so which search answers never changes the
-// filling.
+// of dead ends.  A question that outlasts it is divided (division.h): a
+// helper search per further usable processor joins, each with a state of
+// its own, and takes parts of the question that busy searches give away,
+// so that every core searches a share of the one proof.  The driver may
+// ask several groups of candidates at once, as units in order; a unit's
+// completion answers the question once every unit before it is refuted.
+// From eight cores on, one helper, whose search learns from its dead ends
+// (SearchConfig), races the first unit whole instead, since an unlike
+// search sometimes finds a completion far sooner.  The question for any
+// filling at all is asked part of the grid by part: once its first part is
+// answered, the lead holds the completion and the next parts are added to
+// it (extend), a question that every helper races from its own state.
+// Every answer is exact, so which search answers never changes the filling.
 //
 // Between questions only the lead's state moves: the driver fixes slots
 // and rules out candidates at its root.  Those root changes are logged, and
@@ -57,6 +58,17 @@ public:
     // is past the slot's texts).
     Completion ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
                    const std::vector<uint32_t>* known);
+    // Whether questions are divided among several searches.
+    bool divides() const { return !alone_; }
+    // Asks the units' questions over the active slots, as one question
+    // answered by the first unit that has a completion once every unit
+    // before it has none.  Returns Found with that completion, per active
+    // slot, in completion; Refuted when every unit is refuted; else what
+    // ended it.  outcome: how each unit came out (the later ones are left
+    // open once one has a completion).  Pre: no unit has reservations.
+    Completion askUnits(const std::vector<uint32_t>& active, const std::vector<std::vector<Assumption>>& units,
+                        const std::vector<uint32_t>* known, std::vector<UnitAnswer>& outcome,
+                        std::vector<uint32_t>& completion);
     // Brings the lead's root to its fixpoint: what the letters and entries
     // imply before any decision.  Pre: between questions.
     Conflict propagateRoot();
@@ -108,6 +120,7 @@ private:
         std::vector<uint64_t> group;                        // that group's texts
         bool reserved = false;                              // it had reservations
         bool extending = false;                             // it raced the question so far, so may go on from its state
+        std::vector<uint32_t> texts;                        // scratch: a completion found, per slot of the question
     };
     // A root change, for helpers to replay: the driver's fixes and
     // refutations, and the letters the lead's root has settled, so that
@@ -126,6 +139,7 @@ private:
         const std::vector<uint32_t>* slots = nullptr;           // Divide: the question's; Extend: the ones added
         const std::vector<Assumption>* assumptions = nullptr;  // the question's assumptions
         const std::vector<uint32_t>* known = nullptr;          // S's texts, tried first, or null
+        const std::vector<std::vector<Assumption>>* units = nullptr;  // Divide: the question's units, in order
     };
 
     Conflict apply(Worker& w, const RootChange& change);
@@ -142,6 +156,17 @@ private:
     bool joinQuestion(size_t index, const Task& task);
     // Sets the worker's search on the question's slots, S's texts first.
     void startPart(Worker& w, const Task& task);
+    // Readies the worker for parts of a unit with these assumptions: the
+    // nogoods that rest on another group dropped.  Post: at its root.
+    void enterUnit(Worker& w, const std::vector<Assumption>& assumptions);
+    // After the worker's part answered r: its completion, per slot of the
+    // question, or null when r is not Found.
+    const std::vector<uint32_t>* completionOf(Worker& w, const Task& task, Completion r);
+    // The lead's part of every question: it takes the question's slots and
+    // its first unit and answers alone within its budget.  Returns Budget
+    // when the helpers are to join, started.
+    Completion startQuestion(const std::vector<uint32_t>& active, const std::vector<Assumption>& first,
+                             const std::vector<uint32_t>* known);
     // Logs the cells the lead's root has narrowed since the last call, once
     // the helpers run.
     void logRootLetters();
@@ -157,8 +182,8 @@ private:
                      const std::vector<uint32_t>* known) const;
     // Runs the task on every search; returns the first answer.
     Completion race(const Task& task);
-    // Divides the question among the searches, the lead going on with all
-    // of it; returns the question's answer.
+    // Divides the question's units among the searches, the lead going on
+    // with the first; returns the question's answer.
     Completion divide(const Task& task);
     // A helper's share of a divided question: parts until it is settled,
     // or for the racing search the whole question.
@@ -190,6 +215,8 @@ private:
     DivisionCounts dividedCounts_;         // what divided questions cost since takeDivisionCounts
     std::vector<uint32_t> questionSlots_;  // the slots of the question last asked, with those added since
     std::vector<uint32_t> adopted_;        // scratch of extend: the completion the lead takes over
+    std::vector<std::vector<Assumption>> one_;  // an asked question as its one unit
+    std::vector<size_t> own_;              // scratch of divide: each unit's assumptions
 
     std::mutex mutex_;                     // guards what follows
     std::condition_variable wake_;         // a new task for the helpers
