@@ -1,0 +1,211 @@
+// The first S, before any question about a slot: chronological
+// backtracking itself, briefly; then each part of the grid dived into, or
+// walked by backtracking over its own slots where the parts compete for
+// entries; and, for the parts that meet a dead end, a search part by part.
+#include <algorithm>
+#include <vector>
+
+#include "solver/driver.h"
+
+namespace {
+
+// How many times a part's own backtracking may run out of budget, each
+// time at the cost of all of it, before the remaining parts go straight
+// to their dives.
+const size_t MaxFailedParts = 8;
+
+// The brief chronological backtracking before the first question may try
+// this many texts over the puzzle's distinct texts (a try costs more the
+// more texts its propagation narrows): a few milliseconds.
+const uint64_t BacktrackingWork = uint64_t(1) << 22;
+
+}  // namespace
+
+template <class Mask>
+int64_t Driver<Mask>::nextLive(uint32_t s, int64_t prev) {
+    const LetterState<Mask>& st = state();
+    const LengthClass& c = classOf(s);
+    uint32_t after = 0;
+    if (prev >= 0) {
+        const size_t key = at(s, uint32_t(prev));
+        --diveTaken_[key];
+        after = c.entries[c.entryStart[prev] + diveTaken_[key]];
+    }
+    int64_t best = -1;
+    if (st.decided(s)) {
+        if (prev < 0) best = st.textOf(s);
+    } else {
+        const size_t count = c.textCount();
+        uint32_t bestPlace = 0;
+        for (uint32_t t = st.nextLive(s, 0); t < count; t = st.nextLive(s, t + 1)) {
+            const uint32_t used = diveTaken_[at(s, t)];
+            if (!st.isLive(s, t) || used >= c.multiplicity(t)) continue;
+            const uint32_t p = c.entries[c.entryStart[t] + used];
+            if ((prev < 0 || p > after) && (best < 0 || p < bestPlace)) {
+                best = t;
+                bestPlace = p;
+            }
+        }
+    }
+    if (best >= 0) ++diveTaken_[at(s, uint32_t(best))];
+    return best;
+}
+
+template <class Mask>
+Outcome Driver<Mask>::firstCompletion() {
+    const size_t n = m_.slotCount();
+    // A dead end at the root itself: no filling.  Otherwise the root's
+    // consequences must stand before the dives, or undoing a dive would
+    // take them back with it.
+    if (portfolio_.propagateRoot()) return Outcome::NoFilling;
+    // Chronological backtracking itself, briefly: where it settles the
+    // grid within a few tries a slot, its filling is the first.
+    diveTaken_ = taken_;
+    slotsInOrder_.resize(n);
+    for (uint32_t s = 0; s < n; ++s) slotsInOrder_[s] = s;
+    uint64_t tried = 0;
+    const uint64_t budget = limits_.backtrackingTries != 0
+                                ? limits_.backtrackingTries
+                                : std::max<uint64_t>(256, BacktrackingWork / std::max<uint64_t>(1, takenStart_.back()));
+    const bool settled = portfolio_.backtracking(slotsInOrder_, budget, [&](uint32_t s, int64_t prev) {
+        ++tried;
+        return nextLive(s, prev);
+    });
+    stats_.nodes += tried;
+    if (settled) {
+        for (uint32_t s = 0; s < n; ++s) known_[s] = portfolio_.answer().textOf(s);
+        portfolio_.endQuestion();
+        return Outcome::Filled;
+    }
+    std::vector<uint32_t> part;
+    std::vector<char> reached(n, 0);
+    bool open = false;  // some part's dive met a dead end
+    diveTaken_ = taken_;
+    current_.assign(n, NoKey);
+    const bool competing = entriesScarce();
+    if (competing) proven_.assign(n, 0);
+    size_t failedParts = 0;  // parts whose backtracking ran out of budget
+    bool allHeld = true;     // every part so far holds its slots
+    int64_t heldMax = -1;    // the last slot those hold
+    // The first slot held at the root: the driver counts its entry when
+    // it fixes it, a part's own walk never does.
+    uint32_t firstAtRoot = uint32_t(n);
+    for (uint32_t s = 0; s < n && firstAtRoot == n; ++s)
+        if (heldAtRoot(s)) firstAtRoot = s;
+    for (uint32_t s = 0; s < n; ++s) {
+        // A dive may hold slots of parts not yet dived (through entries).
+        if (reached[s] || heldAtRoot(s)) continue;
+        part.clear();
+        partOf(s, part);
+        for (const uint32_t p : part) reached[p] = 1;
+        std::sort(part.begin(), part.end());
+        if (competing && part.size() < n && failedParts < MaxFailedParts) {
+            // Its slots in a row, after every slot the parts before
+            // hold and before any the root holds: the walk then rejected
+            // each candidate before S[k] given exactly the slots the
+            // driver will have fixed, in the order it takes them.
+            const bool alone = allHeld && heldMax < int64_t(part.front()) && part.back() < firstAtRoot &&
+                               part.back() - part.front() + 1 == part.size();
+            if (walkPart(part, budget * part.size(), false)) {
+                if (alone)
+                    for (const uint32_t p : part) proven_[p] = 1;
+                heldMax = std::max<int64_t>(heldMax, part.back());
+                continue;
+            }
+            ++failedParts;
+        }
+        if (walkPart(part, part.size(), true)) {
+            heldMax = std::max<int64_t>(heldMax, part.back());
+        } else {
+            allHeld = false;
+            for (const uint32_t p : part) known_[p] = NoText;
+            open = true;
+        }
+    }
+    if (!open) {
+        for (uint32_t s = 0; s < n; ++s) known_[s] = portfolio_.answer().textOf(s);
+        portfolio_.endQuestion();
+        if (!proven_.empty()) firstS_ = known_;
+        return Outcome::Filled;
+    }
+    proven_.clear();
+    portfolio_.endQuestion();
+    return searchFirstCompletion();
+}
+
+template <class Mask>
+bool Driver<Mask>::entriesScarce() const {
+    for (size_t c = 0; c < m_.classes.size(); ++c)
+        if (2 * (m_.classSlotStart[c + 1] - m_.classSlotStart[c]) > m_.classes[c].entries.size()) return true;
+    return false;
+}
+
+template <class Mask>
+bool Driver<Mask>::walkPart(const std::vector<uint32_t>& part, uint64_t budget, bool dive) {
+    const bool settled = portfolio_.backtracking(part, budget, [&](uint32_t slot, int64_t prev) -> int64_t {
+        if (dive) {
+            if (prev >= 0) return -1;
+            if (!state().decided(slot)) ++stats_.nodes;
+        } else {
+            ++stats_.nodes;
+            if (prev >= 0) current_[slot] = NoKey;
+        }
+        const int64_t t = nextLive(slot, prev);
+        if (t >= 0) current_[slot] = uint32_t(at(slot, uint32_t(t)));
+        return t;
+    });
+    for (const uint32_t p : part) {
+        if (settled) known_[p] = state().textOf(p);
+        else if (current_[p] != NoKey) --diveTaken_[current_[p]];
+        current_[p] = NoKey;
+    }
+    return settled;
+}
+
+template <class Mask>
+Outcome Driver<Mask>::searchFirstCompletion() {
+    const size_t n = m_.slotCount();
+    ++stats_.questions;
+    const QuestionClock clock = startQuestion();
+    std::vector<uint32_t> part;
+    std::vector<char> reached(n, 0);
+    const std::vector<Assumption> none;
+    Completion r = Completion::Found;
+    bool first = true;
+    for (uint32_t s = 0; s < n && r == Completion::Found; ++s) {
+        if (reached[s] || state().decided(s)) continue;
+        part.clear();
+        partOf(s, part);
+        for (const uint32_t p : part) reached[p] = 1;
+        r = first ? portfolio_.ask(part, none, &known_) : portfolio_.extend(part);
+        first = false;
+    }
+    if (first) r = portfolio_.ask(part, none, &known_);
+    return settleFirst(clock, r);
+}
+
+template <class Mask>
+Outcome Driver<Mask>::settleFirst(const QuestionClock& clock, Completion r) {
+    endRecord(clock, -1, 0, r);
+    switch (r) {
+        case Completion::Found: break;
+        case Completion::GaveUp: return Outcome::GaveUp;
+        default: return Outcome::NoFilling;
+    }
+    for (uint32_t s = 0; s < m_.slotCount(); ++s) known_[s] = portfolio_.answer().textOf(s);
+    portfolio_.endQuestion();
+    return Outcome::Filled;
+}
+
+template int64_t Driver<Mask64>::nextLive(uint32_t, int64_t);
+template Outcome Driver<Mask64>::firstCompletion();
+template bool Driver<Mask64>::entriesScarce() const;
+template bool Driver<Mask64>::walkPart(const std::vector<uint32_t>&, uint64_t, bool);
+template Outcome Driver<Mask64>::searchFirstCompletion();
+template Outcome Driver<Mask64>::settleFirst(const Driver<Mask64>::QuestionClock&, Completion);
+template int64_t Driver<Mask256>::nextLive(uint32_t, int64_t);
+template Outcome Driver<Mask256>::firstCompletion();
+template bool Driver<Mask256>::entriesScarce() const;
+template bool Driver<Mask256>::walkPart(const std::vector<uint32_t>&, uint64_t, bool);
+template Outcome Driver<Mask256>::searchFirstCompletion();
+template Outcome Driver<Mask256>::settleFirst(const Driver<Mask256>::QuestionClock&, Completion);
