@@ -1,0 +1,232 @@
+// The set is shrunk by deletion in file order with runs that grow and
+// shrink (a progression and a binary search, as in QuickXplain's way of
+// finding a preferred conflict): where the needed slots are few, long runs
+// of unneeded ones go in one question each, and each question over fewer
+// slots is cheaper.  The slots left at any moment have no filling, so an
+// interrupted or timed-out run still reports a true, if larger, set.
+#include "solver/unfillable_set.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "puzzle/puzzle_model.h"
+#include "solver/first_filling.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sets the stop flag at the deadline, from a thread of its own, so that a
+// long question ends there too; gone with the call.  Without a thread to
+// spare the deadline is only seen between questions.
+class Deadline {
+public:
+    Deadline(Clock::time_point at, std::atomic<bool>& stop) : at_(at), stop_(stop) {
+        try {
+            thread_ = std::thread([this] { watch(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~Deadline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    // Whether the work is to end: the deadline passed, or a stop from outside.
+    bool passed() {
+        if (Clock::now() >= at_) stop_.store(true);
+        return stop_.load();
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!wake_.wait_until(lock, at_, [this] { return done_; })) stop_.store(true);
+    }
+
+    const Clock::time_point at_;   // when the budget ends
+    std::atomic<bool>& stop_;      // the flag every question reads
+    std::mutex mutex_;             // guards done_
+    std::condition_variable wake_;  // ends the wait early when the call is over
+    bool done_ = false;            // the call is over
+    std::thread thread_;           // waits for the deadline; not joinable when it could not start
+};
+
+// The parts of the grid: slots reachable from each other through shared
+// cells, each in file order, ordered by their first slot.
+std::vector<std::vector<size_t>> gridParts() {
+    const size_t n = Slots.size();
+    std::vector<size_t> root(n);
+    std::iota(root.begin(), root.end(), size_t(0));
+    auto find = [&](size_t s) {
+        while (root[s] != s) s = root[s] = root[root[s]];
+        return s;
+    };
+    std::unordered_map<uint64_t, size_t> coveredBy;  // per cell: a slot through it
+    for (size_t k = 0; k < n; ++k) {
+        const Slot& slot = Slots[k];
+        const int32_t cells = isHorizontal(slot) || isVertical(slot) ? slot.length : std::min(slot.length, 1);
+        for (int32_t i = 0; i < cells; ++i) {
+            const uint64_t x = uint64_t(slot.x + (isHorizontal(slot) ? i : 0));
+            const uint64_t y = uint64_t(slot.y + (isVertical(slot) ? i : 0));
+            const auto found = coveredBy.emplace((x << 32) | y, k);
+            if (!found.second) {
+                const size_t a = find(k), b = find(found.first->second);
+                if (a != b) root[std::max(a, b)] = std::min(a, b);
+            }
+        }
+    }
+    std::vector<std::vector<size_t>> parts;
+    std::vector<size_t> partOf(n, n);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t r = find(k);
+        if (partOf[r] == n) {
+            partOf[r] = parts.size();
+            parts.emplace_back();
+        }
+        parts[partOf[r]].push_back(k);
+    }
+    return parts;
+}
+
+// The work of one call: the set so far and the questions about it.
+class Narrowing {
+public:
+    Narrowing(const UnfillableLimits& limits, std::atomic<bool>& stop, Deadline& deadline)
+        : limits_(limits), deadline_(deadline), search_(limits.search) {
+        search_.stop = &stop;
+    }
+
+    // Pre: the slots have no filling, in file order.  Post: set_ the
+    // smallest set found that has none.
+    void narrow(std::vector<size_t> slots);
+    // The first part that alone has no filling, or every slot.
+    std::vector<size_t> start();
+
+    UnfillableSet result() const {
+        UnfillableSet r;
+        r.slots = set_;
+        std::sort(r.slots.begin(), r.slots.end());
+        r.minimal = !set_.empty() && needed_.size() == set_.size();
+        return r;
+    }
+
+private:
+    // Whether the slots have a filling; Unknown once the work is to end.
+    Existence ask(const std::vector<size_t>& slots) {
+        if (deadline_.passed()) return Existence::Unknown;
+        ++progress_.questions;
+        const Existence e = anyFilling(slots, nullptr, search_, &hints_);
+        report();
+        return e;
+    }
+    // set_ without the undecided slots from `from` on, `count` of them.
+    std::vector<size_t> without(size_t from, size_t count) const;
+    void report() {
+        progress_.slots = set_.size();
+        progress_.needed = needed_.size();
+        if (limits_.onProgress != nullptr) limits_.onProgress(progress_);
+    }
+
+    const UnfillableLimits& limits_;  // the caller's budget and hooks
+    Deadline& deadline_;              // the end of the budget
+    SearchLimits search_;             // each question's bounds, with the stop flag
+    UnfillableProgress progress_;     // what the status line shows
+    // The set known to have no filling: the needed slots, then the slots
+    // still undecided, in file order.
+    std::vector<size_t> set_;
+    std::vector<size_t> needed_;      // the slots found needed, in file order
+    FillingHints hints_;              // what each question leaves the next
+};
+
+std::vector<size_t> Narrowing::without(size_t from, size_t count) const {
+    std::vector<size_t> kept(needed_);
+    kept.insert(kept.end(), set_.begin() + long(needed_.size()), set_.begin() + long(from));
+    kept.insert(kept.end(), set_.begin() + long(from + count), set_.end());
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+std::vector<size_t> Narrowing::start() {
+    std::vector<size_t> all(Slots.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    set_ = all;
+    const std::vector<std::vector<size_t>> parts = gridParts();
+    progress_.parts = parts.size();
+    report();
+    if (parts.size() == 1) return all;
+    for (const std::vector<size_t>& part : parts) {
+        const Existence e = ask(part);
+        ++progress_.partsAsked;
+        if (e == Existence::Unfillable) {
+            set_ = part;
+            report();
+            return part;
+        }
+        if (e == Existence::Unknown) break;
+    }
+    return all;
+}
+
+// set_ is kept as [needed slots][undecided slots]: the next undecided slot
+// is set_[needed_.size()].  A run that can be dropped goes, and the next
+// one is twice as long; a run that cannot holds a needed slot, and its
+// first half is asked about next, knowing that the set without the whole
+// run has a filling: when that half goes, the rest of the run still holds
+// a needed slot, which is the slot itself once one is left.
+void Narrowing::narrow(std::vector<size_t> slots) {
+    set_ = std::move(slots);
+    needed_.clear();
+    progress_.narrowing = true;
+    report();
+    size_t run = 1;
+    // The undecided slots from the next one on, this many, are known to
+    // hold a needed slot (the set without them has a filling); 0: none known.
+    size_t holdsNeeded = 0;
+    while (needed_.size() < set_.size()) {
+        const size_t from = needed_.size();
+        const size_t undecided = set_.size() - from;
+        if (holdsNeeded == 1) {
+            needed_.push_back(set_[from]);
+            holdsNeeded = 0;
+            run = 1;
+            report();
+            continue;
+        }
+        const size_t count = holdsNeeded != 0 ? holdsNeeded / 2 : std::min(run, undecided);
+        const Existence e = ask(without(from, count));
+        if (e == Existence::Unknown) break;
+        if (e == Existence::Unfillable) {
+            set_.erase(set_.begin() + long(from), set_.begin() + long(from + count));
+            if (holdsNeeded != 0) holdsNeeded -= count;
+            else run *= 2;
+            report();
+        } else {
+            holdsNeeded = count;
+        }
+    }
+}
+
+}  // namespace
+
+UnfillableSet findUnfillableSet(const UnfillableLimits& limits) {
+    std::atomic<bool> own{false};
+    std::atomic<bool>& stop = limits.stop != nullptr ? *limits.stop : own;
+    const auto budget = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.seconds));
+    Deadline deadline(Clock::now() + budget, stop);
+    Narrowing work(limits, stop, deadline);
+    work.narrow(work.start());
+    return work.result();
+}
