@@ -327,7 +327,8 @@ constexpr uint32_t NoHint = ~uint32_t(0);
 
 // Whether the puzzle of the model has a filling: one question over every
 // slot, with no assumptions, on the program's searches.  The hints, when
-// given, pick the texts tried first, and take back the filling found.  slots: each model slot's place in crossword.txt.
+// given, pick the texts tried first, and take back the filling found or,
+// without one, where the dead ends were met.  slots: each model slot's place in crossword.txt.
 template <class Mask>
 Existence anyCompletion(const LetterModel& model, SearchStats& stats, const SearchLimits& limits,
                         const std::vector<size_t>& slots, FillingHints* hints) {
@@ -353,6 +354,13 @@ Existence anyCompletion(const LetterModel& model, SearchStats& stats, const Sear
         r = portfolio.ask(all, {}, &known);
     }
     portfolio.addHelpersWork(stats);
+    if (hints != nullptr && r != Completion::Found) {
+        hints->weights.clear();
+        for (size_t c = 0; c < model.cellCount(); ++c) {
+            const auto& place = model.cellPlace[c];
+            hints->weights[uint64_t(uint32_t(place.first)) << 32 | uint32_t(place.second)] = portfolio.cellWeight(c);
+        }
+    }
     if (hints != nullptr) {
         if (r == Completion::Found)
             for (size_t k = 0; k < n; ++k)

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "solver/search_stats.h"
@@ -28,8 +30,12 @@ enum class Existence {
 
 // What one existence question leaves for the next over slots of the same
 // grid: the texts of the last filling found, which the next search tries
-// first.  Only the order of the search follows from them, never its answer.
+// first, and where a question without a filling met its dead ends.  Only
+// the order of a search follows from them, never its answer.
 struct FillingHints {
+    // After a question that found no filling: per cell, by column << 32 |
+    // row, the weight of the dead ends met at its crossing (1 for none).
+    std::unordered_map<uint64_t, double> weights;
     std::vector<const std::string*> texts;         // per slot of crossword.txt: its text in the last filling found, or null
 };
 

@@ -1,9 +1,18 @@
-// The set is shrunk by deletion in file order with runs that grow and
-// shrink (a progression and a binary search, as in QuickXplain's way of
-// finding a preferred conflict): where the needed slots are few, long runs
-// of unneeded ones go in one question each, and each question over fewer
-// slots is cheaper.  The slots left at any moment have no filling, so an
-// interrupted or timed-out run still reports a true, if larger, set.
+// The set is shrunk by deletion with runs that grow and shrink (a
+// progression and a binary search, as in QuickXplain's way of finding a
+// preferred conflict): where the needed slots are few, long runs of
+// unneeded ones go in one question each, and each question over fewer
+// slots is cheaper.  A question that finds no filling costs a whole proof,
+// one that finds a filling mostly far less, so the order is chosen to make
+// the first kind few: the slots whose cells met the fewest dead ends in a
+// short search of the whole set come first, in runs of a quarter of the
+// set to begin with.  That search runs on one thread for a fixed number of
+// nodes, so the order, and with it the set, is the same on every machine.
+// A filling found for the set less a slot is also tried on the set less
+// each other slot, the first slot taking a word that then fits (model
+// rotation): a fit shows that other slot needed without a search.  The
+// slots left at any moment have no filling, so an interrupted or timed-out
+// run still reports a true, if larger, set.
 #include "solver/unfillable_set.h"
 
 #include <algorithm>
@@ -17,6 +26,7 @@
 
 #include "puzzle/puzzle_model.h"
 #include "solver/first_filling.h"
+#include "solver/length_order.h"
 
 namespace {
 
@@ -101,6 +111,24 @@ std::vector<std::vector<size_t>> gridParts() {
     return parts;
 }
 
+// The nodes of the short search that orders the slots: a few tenths of a
+// second on the grids that take a second or more to prove unfillable.
+constexpr uint64_t ProbeNodes = 10000;
+// The first run dropped is this share of the set.
+constexpr size_t FirstRunShare = 4;
+
+// The cells of a slot along its run, or its start cell for any other
+// direction; none for length 0.
+int32_t cellCount(const Slot& slot) {
+    return isHorizontal(slot) || isVertical(slot) ? slot.length : std::min(slot.length, 1);
+}
+
+uint64_t cellKey(const Slot& slot, int32_t i) {
+    const uint64_t x = uint32_t(slot.x + (isHorizontal(slot) ? i : 0));
+    const uint64_t y = uint32_t(slot.y + (isVertical(slot) ? i : 0));
+    return x << 32 | y;
+}
+
 // The work of one call: the set so far and the questions about it.
 class Narrowing {
 public:
@@ -129,6 +157,10 @@ private:
         if (deadline_.passed()) return Existence::Unknown;
         ++progress_.questions;
         const Existence e = anyFilling(slots, nullptr, search_, &hints_);
+        if (e == Existence::Fillable) {
+            witness_.clear();
+            for (const size_t k : slots) witness_.emplace_back(k, hints_.texts[k]);
+        }
         report();
         return e;
     }
@@ -140,15 +172,37 @@ private:
         if (limits_.onProgress != nullptr) limits_.onProgress(progress_);
     }
 
+    // Orders the undecided slots: fewest dead ends a cell first.
+    void orderByProbe();
+    // From witness_, a filling of the set less set_[hole], marks the
+    // undecided slots that rotation shows needed, and puts them with the
+    // needed ones.  Pre: every undecided slot after the hole is open.
+    void rotate();
+
     const UnfillableLimits& limits_;  // the caller's budget and hooks
     Deadline& deadline_;              // the end of the budget
     SearchLimits search_;             // each question's bounds, with the stop flag
     UnfillableProgress progress_;     // what the status line shows
     // The set known to have no filling: the needed slots, then the slots
-    // still undecided, in file order.
+    // still undecided, in the order they are taken.
     std::vector<size_t> set_;
-    std::vector<size_t> needed_;      // the slots found needed, in file order
+    std::vector<size_t> needed_;      // the slots found needed, in the order found
     FillingHints hints_;              // what each question leaves the next
+    // The texts of that length, each with its number of entries.
+    const std::unordered_map<std::string, int64_t>& entriesOf(int32_t length) {
+        auto& texts = entries_[length];
+        if (texts.empty()) {
+            const auto range = lengthRange(length);
+            for (size_t p = range.first; p < range.second; ++p) ++texts[Vocabulary[p].text];
+        }
+        return texts;
+    }
+
+    // Per slot length: entriesOf's answers so far.
+    std::unordered_map<int32_t, std::unordered_map<std::string, int64_t>> entries_;
+    // The filling found by the last question that had one: each slot
+    // asked about, with its text.
+    std::vector<std::pair<size_t, const std::string*>> witness_;
 };
 
 std::vector<size_t> Narrowing::without(size_t from, size_t count) const {
@@ -181,7 +235,10 @@ std::vector<size_t> Narrowing::start() {
 }
 
 // set_ is kept as [needed slots][undecided slots]: the next undecided slot
-// is set_[needed_.size()].  A run that can be dropped goes, and the next
+// is set_[needed_.size()].  While holdsNeeded is not 0, witness_ fills the
+// set without the holdsNeeded undecided slots from the next one on: the
+// question that set holdsNeeded found it, and dropping the first part of
+// those slots leaves that same set.  A run that can be dropped goes, and the next
 // one is twice as long; a run that cannot holds a needed slot, and its
 // first half is asked about next, knowing that the set without the whole
 // run has a filling: when that half goes, the rest of the run still holds
@@ -189,9 +246,10 @@ std::vector<size_t> Narrowing::start() {
 void Narrowing::narrow(std::vector<size_t> slots) {
     set_ = std::move(slots);
     needed_.clear();
+    orderByProbe();
     progress_.narrowing = true;
     report();
-    size_t run = 1;
+    size_t run = std::max<size_t>(1, set_.size() / FirstRunShare);
     // The undecided slots from the next one on, this many, are known to
     // hold a needed slot (the set without them has a filling); 0: none known.
     size_t holdsNeeded = 0;
@@ -199,9 +257,11 @@ void Narrowing::narrow(std::vector<size_t> slots) {
         const size_t from = needed_.size();
         const size_t undecided = set_.size() - from;
         if (holdsNeeded == 1) {
+            // witness_ fills the set less this slot: see below.
             needed_.push_back(set_[from]);
             holdsNeeded = 0;
             run = 1;
+            rotate();
             report();
             continue;
         }
@@ -216,6 +276,94 @@ void Narrowing::narrow(std::vector<size_t> slots) {
         } else {
             holdsNeeded = count;
         }
+    }
+}
+
+void Narrowing::orderByProbe() {
+    FillingHints probe;
+    SearchLimits one = search_;
+    one.threads = 1;
+    one.nodes = ProbeNodes;
+    one.onProgress = nullptr;
+    if (deadline_.passed()) return;
+    anyFilling(set_, nullptr, one, &probe);
+    std::unordered_map<size_t, double> weight;
+    for (const size_t k : set_) {
+        const Slot& slot = Slots[k];
+        const int32_t cells = cellCount(slot);
+        double sum = 0;
+        for (int32_t i = 0; i < cells; ++i) {
+            const auto w = probe.weights.find(cellKey(slot, i));
+            if (w != probe.weights.end()) sum += w->second;
+        }
+        weight[k] = sum / std::max(1, cells);
+    }
+    std::stable_sort(set_.begin(), set_.end(), [&](size_t a, size_t b) { return weight[a] < weight[b]; });
+}
+
+// A slot t is needed when the set less t has a filling.  witness_ fills
+// the set less the hole h; take it, leave t out, and give h a word that
+// fits the letters the other slots leave at its cells and still has an
+// entry free: that is a filling of the set less t, and t becomes the hole
+// of the next round.  Leaving t out frees only the cells it shares with h
+// and the entry it holds, so only slots that cross h or take words of its
+// length can make a word fit.  Staying slots, which put every byte on one
+// cell, are left to the questions.
+void Narrowing::rotate() {
+    for (const size_t k : set_)
+        if (!isHorizontal(Slots[k]) && !isVertical(Slots[k])) return;
+    std::unordered_map<size_t, const std::string*> texts(witness_.begin(), witness_.end());
+    size_t hole = needed_.back();
+    for (;;) {
+        const Slot& h = Slots[hole];
+        // Per cell: the letter the witness puts there and the slots that
+        // cover it, the hole aside.
+        std::unordered_map<uint64_t, std::pair<char, int>> cells;
+        for (const auto& held : texts)
+            for (int32_t i = 0; i < Slots[held.first].length; ++i) {
+                auto& c = cells[cellKey(Slots[held.first], i)];
+                c.first = (*held.second)[size_t(i)];
+                ++c.second;
+            }
+        std::unordered_map<std::string, int64_t> uses;  // the entries the witness takes, per text of h's length
+        for (const auto& held : texts)
+            if (Slots[held.first].length == h.length) ++uses[*held.second];
+        bool moved = false;
+        for (size_t at = needed_.size(); at < set_.size() && !moved; ++at) {
+            const size_t t = set_[at];
+            const Slot& other = Slots[t];
+            std::unordered_map<uint64_t, int> freed;  // h's cells that only t covers besides h
+            for (int32_t i = 0; i < other.length; ++i) {
+                const uint64_t key = cellKey(other, i);
+                const auto c = cells.find(key);
+                if (c != cells.end() && c->second.second == 1) freed[key] = 1;
+            }
+            bool crosses = false;
+            for (int32_t i = 0; i < h.length && !crosses; ++i) crosses = freed.count(cellKey(h, i)) != 0;
+            if (!crosses && other.length != h.length) continue;
+            const std::string* given = texts[t];
+            if (other.length == h.length) --uses[*given];
+            for (const auto& entry : entriesOf(h.length)) {
+                const std::string& word = entry.first;
+                bool fits = uses[word] < entry.second;
+                for (int32_t i = 0; i < h.length && fits; ++i) {
+                    const uint64_t key = cellKey(h, i);
+                    const auto c = cells.find(key);
+                    if (c != cells.end() && freed.count(key) == 0 && c->second.first != word[size_t(i)]) fits = false;
+                }
+                if (!fits) continue;
+                texts.erase(t);
+                texts[hole] = &word;
+                // The undecided slots keep their order, on which the set depends.
+                std::rotate(set_.begin() + long(needed_.size()), set_.begin() + long(at), set_.begin() + long(at) + 1);
+                needed_.push_back(t);
+                hole = t;
+                moved = true;
+                break;
+            }
+            if (!moved && other.length == h.length) ++uses[*given];
+        }
+        if (!moved) return;
     }
 }
 

@@ -190,6 +190,15 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
                                                    : blankAndUnused()));
         const std::string fault = checkUnfillableSet(set, vocabulary, crossword, stepLimit);
         if (!fault.empty()) return disagree(fault);
+        // The set may not depend on how many searches answer the questions.
+        if (threads > 1 && set.minimal) {
+            loadPuzzleFromText(vocabulary, crossword);
+            explain.search.threads = 1;
+            const UnfillableSet alone = findUnfillableSet(explain);
+            if (alone.minimal && alone.slots != set.slots)
+                return disagree("the slots that cannot be filled together differ between 1 and " +
+                                std::to_string(threads) + " threads");
+        }
     }
     return out;
 }
