@@ -2,19 +2,21 @@
 // has no filling even with every other slot left out, made as small as a
 // budget of time allows.  Every step is an existence question over some of
 // the slots (anyFilling), so the set is exact wherever the questions are
-// answered; the order of the questions depends only on their answers, so
-// the same puzzle gives the same set on every machine unless the budget
-// cuts the work short.
+// answered; the order of the questions depends only on their answers and
+// on a search run for a fixed number of nodes on one thread, so the same
+// puzzle gives the same set on every machine unless the budget cuts the
+// work short.
 //
 // The set starts as the slots of the first part of the grid (slots
 // reachable from each other through shared cells) that alone has no
 // filling, or the whole grid when every part alone has one (the parts then
-// compete for entries).  Its slots are then dropped in file order while the
-// slots kept still have no filling: a run of them at once, the run doubling
-// while it can be dropped; a run that cannot is halved until the one slot
-// it holds that is needed is found.  A slot is needed when the set without
-// it has a filling, and dropping slots from a set only ever makes it easier
-// to fill, so a slot found needed stays needed as the set shrinks.
+// compete for entries).  Its slots are then dropped in a fixed order while
+// the slots kept still have no filling: a run of them at once, the run
+// doubling while it can be dropped; a run that cannot is halved until the
+// one slot it holds that is needed is found.  A slot is needed when the set
+// without it has a filling, and dropping slots from a set only ever makes
+// it easier to fill, so a slot found needed stays needed as the set
+// shrinks, and the set that is left is minimal.
 #pragma once
 
 #include <atomic>
@@ -24,6 +26,7 @@
 
 #include "solver/search_stats.h"
 
+// A set of slots with no filling by themselves.
 struct UnfillableSet {
     std::vector<size_t> slots;  // the set, counted from 0, in file order
     // Every slot of it was checked to be needed: the set less any one of
@@ -41,6 +44,7 @@ struct UnfillableProgress {
     uint64_t questions = 0;  // existence questions asked so far
 };
 
+// The budget and hooks of findUnfillableSet.
 struct UnfillableLimits {
     double seconds = 10;  // the budget, from the call on
     // Set from outside to end the work at once with the smallest set
