@@ -174,20 +174,10 @@ private:
 
     // Orders the undecided slots: fewest dead ends a cell first.
     void orderByProbe();
-    // From witness_, a filling of the set less set_[hole], marks the
-    // undecided slots that rotation shows needed, and puts them with the
-    // needed ones.  Pre: every undecided slot after the hole is open.
+    // Marks the undecided slots that rotation shows needed, and puts them
+    // with the needed ones, the others keeping their order.
+    // Pre: witness_ fills the set less needed_.back().
     void rotate();
-
-    const UnfillableLimits& limits_;  // the caller's budget and hooks
-    Deadline& deadline_;              // the end of the budget
-    SearchLimits search_;             // each question's bounds, with the stop flag
-    UnfillableProgress progress_;     // what the status line shows
-    // The set known to have no filling: the needed slots, then the slots
-    // still undecided, in the order they are taken.
-    std::vector<size_t> set_;
-    std::vector<size_t> needed_;      // the slots found needed, in the order found
-    FillingHints hints_;              // what each question leaves the next
     // The texts of that length, each with its number of entries.
     const std::unordered_map<std::string, int64_t>& entriesOf(int32_t length) {
         auto& texts = entries_[length];
@@ -198,6 +188,16 @@ private:
         return texts;
     }
 
+
+    const UnfillableLimits& limits_;  // the caller's budget and hooks
+    Deadline& deadline_;              // the end of the budget
+    SearchLimits search_;             // each question's bounds, with the stop flag
+    UnfillableProgress progress_;     // what the status line shows
+    // The set known to have no filling: the needed slots, then the slots
+    // still undecided, in the order they are taken.
+    std::vector<size_t> set_;
+    std::vector<size_t> needed_;      // the slots found needed, in the order found
+    FillingHints hints_;              // what each question leaves the next
     // Per slot length: entriesOf's answers so far.
     std::unordered_map<int32_t, std::unordered_map<std::string, int64_t>> entries_;
     // The filling found by the last question that had one: each slot
@@ -312,9 +312,13 @@ void Narrowing::orderByProbe() {
 void Narrowing::rotate() {
     for (const size_t k : set_)
         if (!isHorizontal(Slots[k]) && !isVertical(Slots[k])) return;
-    std::unordered_map<size_t, const std::string*> texts(witness_.begin(), witness_.end());
+    std::unordered_map<size_t, const std::string*> texts;  // the witness: per slot, its text
+    for (const auto& held : witness_)
+        if (held.second != nullptr) texts.insert(held);
     size_t hole = needed_.back();
-    for (;;) {
+    // Each round looks at the whole witness: on a huge grid the budget
+    // must end the chain too.
+    while (!deadline_.passed()) {
         const Slot& h = Slots[hole];
         // Per cell: the letter the witness puts there and the slots that
         // cover it, the hole aside.
@@ -341,7 +345,9 @@ void Narrowing::rotate() {
             bool crosses = false;
             for (int32_t i = 0; i < h.length && !crosses; ++i) crosses = freed.count(cellKey(h, i)) != 0;
             if (!crosses && other.length != h.length) continue;
-            const std::string* given = texts[t];
+            const auto held = texts.find(t);
+            if (held == texts.end()) continue;  // not in the witness: nothing to go by
+            const std::string* given = held->second;
             if (other.length == h.length) --uses[*given];
             for (const auto& entry : entriesOf(h.length)) {
                 const std::string& word = entry.first;
