@@ -11,6 +11,9 @@
 // slot is being settled and how many of the words before its best known
 // word are ruled out for it; and, past 30 s and once the estimates of the
 // last 10 s agree, how long the slot has left at its rate of ruling out.
+// After a search without a filling, while the program looks for the slots
+// that cannot be filled together, the same line tells how far that look
+// has got and how long its budget has left.
 //
 // StatusLine holds the layout and the redraw logic; what it needs from its
 // surroundings (a clock, the terminal's width, somewhere to write) comes in
