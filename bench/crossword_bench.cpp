@@ -5,7 +5,7 @@
 // the chronological reference.  One line of search statistics goes to
 // standard error.  It never waits for a key.
 //
-//     crossword_bench fast|plain [--threads N] [--progress] [--questions]
+//     crossword_bench fast|plain [--threads N] [--progress] [--questions] [--explain-seconds S]
 //
 // --threads N: the searches that may race on each question ("fast"), as
 // SearchLimits::threads; without it, one per hardware thread, as in the
@@ -18,6 +18,12 @@
 // failures=... seconds=..." on standard error for each question the
 // driver asked (slot -1: the first filling), so that a run shows where its
 // time goes.
+// When "fast" finds no filling and the program would look for the slots
+// that cannot be filled together, it does so after the stats line, on the
+// same threads and budget, and prints "explain seconds=... slots=...
+// minimal=yes|no questions=... set=..." (set: the slots counted from 1), so
+// that the search's seconds and the explanation's stand apart.
+// --explain-seconds S: that budget in whole seconds instead of the program's.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,13 +38,15 @@
 #include "puzzle/puzzle_files.h"
 #include "puzzle/puzzle_model.h"
 #include "solver/first_filling.h"
+#include "solver/no_filling_reason.h"
 #include "solver/plain_search.h"
 #include "solver/search_stats.h"
+#include "solver/unfillable_set.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: crossword_bench fast|plain [--threads N] [--progress] [--questions]  (run in a "
+    std::fprintf(stderr, "usage: crossword_bench fast|plain [--threads N] [--progress] [--questions] [--explain-seconds S]  (run in a "
                          "folder holding vocabulary.txt and crossword.txt)\n");
     return 2;
 }
@@ -73,12 +81,40 @@ void printQuestion(const QuestionRecord& q) {
     std::fprintf(stderr, "%s\n", q.idle.empty() ? "-" : "");
 }
 
+// UnfillableLimits::onProgress: the questions the explanation asked.
+uint64_t explainQuestions = 0;
+void countQuestions(const UnfillableProgress& progress) { explainQuestions = progress.questions; }
+
 // A positive decimal count, or 0 when text is not one.
 unsigned long parseCount(const char* text) {
     if (*text < '1' || *text > '9') return 0;
     char* end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 10);
     return *end == '\0' && value <= 4096 ? value : 0;
+}
+
+// After "not solushion" with no cheap reason: the program's look for the
+// slots that cannot be filled together, on its budget unless one is
+// given, in one line.
+void explain(double searchSeconds, unsigned long threads, double budget) {
+    try {
+        if (findNoFillingReason().kind != NoFillingReason::None) return;
+        UnfillableLimits limits;
+        limits.seconds = budgetAfter(searchSeconds);
+        if (budget > 0) limits.seconds = budget;
+        limits.search.threads = threads;
+        limits.onProgress = countQuestions;
+        const auto start = Clock::now();
+        const UnfillableSet set = findUnfillableSet(limits);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::string numbers;
+        for (const size_t s : set.slots) numbers += (numbers.empty() ? "" : ",") + std::to_string(s + 1);
+        std::fprintf(stderr, "explain seconds=%.6f slots=%zu minimal=%s questions=%llu set=%s\n", seconds,
+                     set.slots.size(), set.minimal ? "yes" : "no", static_cast<unsigned long long>(explainQuestions),
+                     numbers.c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "out of memory while looking for the slots that cannot be filled together\n");
+    }
 }
 
 }  // namespace
@@ -89,10 +125,14 @@ int main(int argc, char** argv) {
     if (!plain && std::strcmp(argv[1], "fast") != 0) return usage();
     unsigned long threads = 0;  // SearchLimits' default: one per hardware thread
     bool progress = false, questions = false;
+    double explainSeconds = 0;  // the budget of the explanation; 0: the program's
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             threads = parseCount(argv[++i]);
             if (threads == 0) return usage();
+        } else if (std::strcmp(argv[i], "--explain-seconds") == 0 && i + 1 < argc) {
+            explainSeconds = parseCount(argv[++i]);
+            if (explainSeconds == 0) return usage();
         } else if (std::strcmp(argv[i], "--progress") == 0) {
             progress = true;
         } else if (std::strcmp(argv[i], "--questions") == 0) {
@@ -148,5 +188,7 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(stats.nogoods),
                  static_cast<unsigned long long>(stats.nogoodFacts),
                  stats.limitReached ? 1 : 0, seconds);
+    std::fflush(stderr);
+    if (!plain && !found && !Slots.empty()) explain(seconds, threads, explainSeconds);
     return 0;
 }

@@ -1,19 +1,27 @@
 // The answer stage.  Output is flushed before the search, so the listing is
 // on screen while a long search runs.  A note on why there is no filling is
-// worked out only once the search has said so, and only from checks that
-// cost little beside it.
+// worked out only once the search has said so and "not solushion" is out:
+// first from checks that cost little beside it, and when none of them
+// tells, by looking for a few slots that cannot be filled together, for at
+// most as long as the search took or MinimumBudgetSeconds.
 #include "console/answer.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "console/deferred_interrupt.h"
 #include "console/output.h"
 #include "console/progress.h"
+#include "console/unfillable_note.h"
 #include "puzzle/puzzle_files.h"
 #include "puzzle/puzzle_model.h"
 #include "solver/first_filling.h"
 #include "solver/no_filling_reason.h"
+#include "solver/unfillable_set.h"
 
 namespace {
 
@@ -51,6 +59,7 @@ void printAnswer() {
     SearchLimits limits;
     limits.onProgress = showProgress;
     bool filled;
+    const auto start = std::chrono::steady_clock::now();
     try {
         filled = findFirstFilling(nullptr, nullptr, limits);
     } catch (...) {
@@ -58,23 +67,50 @@ void printAnswer() {
         clearProgress();
         throw;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     clearProgress();
     printResult(filled);
-    if (!filled) printNoFillingNote();
+    if (!filled) printNoFillingNote(seconds);
 }
 
-void printNoFillingNote() {
+void printNoFillingNote(double searchSeconds) {
     NoFillingReason reason;
     try {
         reason = findNoFillingReason();
     } catch (const std::bad_alloc&) {
         return;  // the answer stands without its note
     }
-    const std::string note = noFillingNote(reason);
-    if (note.empty()) return;
-    // The answer goes to the screen before the line about it.
+    // The answer goes to the screen before the line about it, and before
+    // a long look for the slots to blame.
     flushOutput();
+    const std::string note = noFillingNote(reason);
+    if (note.empty()) {
+        if (reason.kind == NoFillingReason::None && !Slots.empty()) printUnfillableNote(searchSeconds);
+        return;
+    }
     std::fprintf(stderr, "%s\n", note.c_str());
+}
+
+void printUnfillableNote(double searchSeconds) {
+    std::atomic<bool> stop{false};
+    UnfillableLimits limits;
+    limits.seconds = budgetAfter(searchSeconds);
+    limits.stop = &stop;
+    limits.onProgress = showExplainProgress;
+    UnfillableSet set;
+    startExplainProgress(Slots.size(), limits.seconds);
+    try {
+        const DeferredInterrupt interrupt(stop);
+        set = findUnfillableSet(limits);
+    } catch (const std::bad_alloc&) {
+        // The answer stands without its note, unless Ctrl-C came first.
+        set = UnfillableSet();
+    }
+    clearProgress();
+    if (!set.slots.empty()) {
+        for (const std::string& line : unfillableNote(set, errorColumns())) std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    endIfInterrupted();
 }
 
 void printResult(bool filled) {

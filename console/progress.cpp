@@ -131,6 +131,29 @@ std::string statusText(const SearchStats& stats, uint64_t slots, double seconds,
     return fitted(forms, limit);
 }
 
+// The set shrinks as slots are found not needed; the count of those found
+// needed tells how far the checking has got, since every slot left is
+// checked in the end.
+std::string explainingText(const UnfillableProgress& progress, uint64_t slots, double seconds, double budget,
+                           int columns) {
+    const size_t limit = columnsForText(columns);
+    const std::string time = timeText(seconds);
+    const std::string looking = time + ": looking for the slots that cannot be filled together";
+    std::string detail, brief;
+    if (progress.narrowing) {
+        detail = ": " + grouped(progress.slots) + " of " + counted(slots, "slot", "slots") + " left, " +
+                 grouped(progress.needed) + " of them needed";
+        brief = time + ": " + grouped(progress.slots) + '/' + grouped(slots) + " slots, " + grouped(progress.needed) +
+                " needed";
+    } else {
+        detail = ": the grid's parts one by one, " + grouped(progress.partsAsked) + " of " + grouped(progress.parts);
+        brief = time + ": part " + grouped(progress.partsAsked) + '/' + grouped(progress.parts);
+    }
+    const double rest = std::ceil(budget - seconds);
+    const std::string left = ", at most " + grouped(rest > 0 ? uint64_t(rest) : 0) + " s more";
+    return fitted({looking + detail + left, looking + detail, looking, brief, time}, limit);
+}
+
 StatusLine::StatusLine(StatusLineIo io) : io_(std::move(io)) {}
 
 void StatusLine::start(uint64_t slots) {
@@ -199,13 +222,26 @@ void StatusLine::show(const SearchStats& stats) {
     const double estimate = minutesLeft(stats, now);
     noteEstimate(now, estimate);
     const double elapsed = now - started_;
-    if (!(elapsed > 1.0)) return;
     const int columns = io_.columns();
-    if (shown_ != 0 && columns == drawnColumns_ && now - drawnAt_ < RedrawSeconds) return;
-    drawnAt_ = now;
-    drawnColumns_ = columns;
+    if (!redrawDue(now, elapsed, columns)) return;
     const double left = elapsed >= EstimateAfterSeconds ? steadyEstimate(now, estimate) : -1;
     draw(statusText(stats, slots_, elapsed, left, columns), columnsForText(columns));
+}
+
+void StatusLine::showExplaining(const UnfillableProgress& progress, double budget) {
+    const double now = io_.seconds();
+    const double elapsed = now - started_;
+    const int columns = io_.columns();
+    if (!redrawDue(now, elapsed, columns)) return;
+    draw(explainingText(progress, slots_, elapsed, budget, columns), columnsForText(columns));
+}
+
+bool StatusLine::redrawDue(double now, double elapsed, int columns) {
+    if (!(elapsed > 1.0)) return false;
+    if (shown_ != 0 && columns == drawnColumns_ && now - drawnAt_ < RedrawSeconds) return false;
+    drawnAt_ = now;
+    drawnColumns_ = columns;
+    return true;
 }
 
 void StatusLine::clear() {
@@ -392,6 +428,9 @@ namespace {
 std::mutex lineMutex;              // guards what follows and every call on programLine
 std::condition_variable lineWake;  // ends the ticker's wait early, to stop
 SearchStats latestStats;           // the counts last handed in
+bool explaining = false;           // the line is the look for the slots that cannot be filled together
+UnfillableProgress latestExplaining;  // what that look last handed in
+double explainBudget = 0;          // its budget in seconds
 bool stopTicker = false;           // set when the line is to go
 std::thread ticker;                // redraws every TickSeconds; not joinable when it could not start
 // Seconds between two redraws of the ticker.
@@ -400,16 +439,22 @@ const double TickSeconds = 0.1;
 void tick() {
     std::unique_lock<std::mutex> lock(lineMutex);
     while (!stopTicker) {
-        programLine->show(latestStats);
+        if (explaining) programLine->showExplaining(latestExplaining, explainBudget);
+        else programLine->show(latestStats);
         lineWake.wait_for(lock, std::chrono::duration<double>(TickSeconds));
     }
 }
 
 }  // namespace
 
-void startProgress(uint64_t slots) {
+namespace {
+
+void beginLine(uint64_t slots, bool explain, double budget) {
     onTerminal = isTerminal(StandardStream::Error);
     if (!onTerminal) return;
+    explaining = explain;
+    explainBudget = budget;
+    latestExplaining = UnfillableProgress();
     eraseBelow = startEraseBelow();
     programLine.reset(new StatusLine(StatusLineIo{clockSeconds, terminalColumns, writeToError, eraseBelow}));
     programLine->start(slots);
@@ -422,6 +467,24 @@ void startProgress(uint64_t slots) {
     } catch (const std::system_error&) {
         // No thread to spare: the line is drawn on the search's calls alone.
     }
+}
+
+}  // namespace
+
+void startProgress(uint64_t slots) { beginLine(slots, false, 0); }
+
+void startExplainProgress(uint64_t slots, double budget) { beginLine(slots, true, budget); }
+
+void showExplainProgress(const UnfillableProgress& progress) {
+    if (!onTerminal) return;
+    std::lock_guard<std::mutex> lock(lineMutex);
+    latestExplaining = progress;
+    if (!ticker.joinable()) programLine->showExplaining(progress, explainBudget);
+}
+
+int errorColumns() {
+    const int columns = isTerminal(StandardStream::Error) ? terminalColumns() : 0;
+    return columns > 0 ? columns : DefaultColumns;
 }
 
 void showProgress(const SearchStats& stats) {

@@ -11,6 +11,9 @@
 // slot is being settled and how many of the words before its best known
 // word are ruled out for it; and, past 30 s and once the estimates of the
 // last 10 s agree, how long the slot has left at its rate of ruling out.
+// After a search without a filling, while the program looks for the slots
+// that cannot be filled together, the same line tells how far that look
+// has got and how long its budget has left.
 //
 // StatusLine holds the layout and the redraw logic; what it needs from its
 // surroundings (a clock, the terminal's width, somewhere to write) comes in
@@ -26,6 +29,7 @@
 #include <string>
 
 #include "solver/search_stats.h"
+#include "solver/unfillable_set.h"
 
 // Width assumed when the terminal does not tell its own.
 constexpr int DefaultColumns = 80;
@@ -63,6 +67,9 @@ public:
     // for more than a second, at most every RedrawSeconds unless the width
     // has changed.
     void show(const SearchStats& stats);
+    // The same while the program looks for the slots that cannot be filled
+    // together, with a budget of that many seconds from start().
+    void showExplaining(const UnfillableProgress& progress, double budget);
     // Erases the line if one is drawn; the cursor is left where it began.
     void clear();
 
@@ -72,6 +79,10 @@ public:
     size_t coveredColumns() const { return static_cast<size_t>(covered_); }
 
 private:
+    // Whether to redraw now, `elapsed` seconds after start() at clock
+    // reading `now`: past a second, at most every RedrawSeconds unless the
+    // width has changed.  Post: on true, the redraw is taken as done.
+    bool redrawDue(double now, double elapsed, int columns);
     void draw(const std::string& text, size_t limit);
     // Minutes the slot being decided has left at its rate of ruling out so
     // far, or a negative number when that gives none.
@@ -109,6 +120,11 @@ private:
 std::string statusText(const SearchStats& stats, uint64_t slots, double seconds, double minutesLeft,
                        int columns);
 
+// The line while the slots that cannot be filled together are looked for
+// among `slots` slots, `seconds` into a budget of `budget` seconds.
+std::string explainingText(const UnfillableProgress& progress, uint64_t slots, double seconds, double budget,
+                           int columns);
+
 // A count with its thousands set off by commas: 4,067.
 std::string grouped(uint64_t n);
 
@@ -120,5 +136,13 @@ std::string grouped(uint64_t n);
 void startProgress(uint64_t slots);
 // Hook for SearchLimits::onProgress: hands in the search's counts.
 void showProgress(const SearchStats& stats);
+// The same for the look for the slots that cannot be filled together,
+// among `slots` slots, with a budget of `budget` seconds.
+void startExplainProgress(uint64_t slots, double budget);
+// Hook for UnfillableLimits::onProgress.
+void showExplainProgress(const UnfillableProgress& progress);
 // Stops the drawing and erases the line.
 void clearProgress();
+// The width of the terminal standard error goes to, or DefaultColumns when
+// it is not a terminal or does not tell: what a note's drawing must fit.
+int errorColumns();

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "console/unfillable_note.h"
 #include "puzzle/puzzle_files.h"
 #include "puzzle/puzzle_model.h"
 #include "solver/first_filling.h"
 #include "solver/no_filling_reason.h"
 #include "solver/plain_search.h"
+#include "solver/unfillable_set.h"
 #include "tests/support/filling_checker.h"
 
 namespace {
@@ -144,5 +146,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (plainFound != found) fault(found ? "the plain search finds no filling" : "the plain search finds a filling");
     if (snapshot() != fast) fault("the first filling differs from the plain search's");
+    if (found || reason.kind != NoFillingReason::None || Slots.empty()) return 0;
+
+    // The slots named as where the grid cannot be filled, each question
+    // bounded too, and the note that names and draws them.
+    loadPuzzleFromText(vocabulary, crossword, FuzzGridCells);
+    const size_t slots = Slots.size();
+    UnfillableLimits limits;
+    limits.search.nodes = NodeBound;
+    limits.seconds = 1;  // well inside the fuzzer's timeout
+    const UnfillableSet set = findUnfillableSet(limits);
+    if (Slots.size() != slots || !gridIsBlank()) fault("looking for the slots to blame changed the puzzle");
+    if (set.slots.empty()) fault("no slot is blamed");
+    for (size_t i = 0; i < set.slots.size(); ++i)
+        if (set.slots[i] >= slots || (i > 0 && set.slots[i] <= set.slots[i - 1])) fault("the slots blamed are not a set");
+    const std::vector<std::string> note = unfillableNote(set, 80);
+    if (note.empty() || note[0].compare(0, 6, "note: ") != 0) fault("the note on the slots to blame is malformed");
     return 0;
 }

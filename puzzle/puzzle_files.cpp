@@ -286,10 +286,22 @@ std::string ordinal(int64_t n) {
     return std::to_string(n) + suffix;
 }
 
+namespace {
+
+// "(x 2, y 1, length 5, h)".
+std::string slotPlace(const Slot& slot) {
+    return "(x " + std::to_string(slot.x) + ", y " + std::to_string(slot.y) + ", length " +
+           std::to_string(slot.length) + ", " + shownDirection(slot.direction) + ")";
+}
+
+}  // namespace
+
 std::string describeSlot(int64_t number, const Slot& slot) {
-    return "the " + ordinal(number) + " slot (x " + std::to_string(slot.x) + ", y " +
-           std::to_string(slot.y) + ", length " + std::to_string(slot.length) + ", " +
-           shownDirection(slot.direction) + ")";
+    return "the " + ordinal(number) + " slot " + slotPlace(slot);
+}
+
+std::string describeListedSlot(int64_t number, const Slot& slot) {
+    return "the " + ordinal(number) + " " + slotPlace(slot);
 }
 
 namespace {

@@ -46,6 +46,8 @@ std::string ordinal(int64_t n);
 // A slot as messages name it, counted from 1 in file order:
 // "the 3rd slot (x 2, y 1, length 5, h)".
 std::string describeSlot(int64_t number, const Slot& slot);
+// The same without "slot", for a list of them: "the 3rd (x 2, y 1, length 5, h)".
+std::string describeListedSlot(int64_t number, const Slot& slot);
 
 // Reads "vocabulary.txt" and "crossword.txt" from the working directory.
 // Post: Vocabulary holds the file's words in search order, Slots the slot

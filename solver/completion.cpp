@@ -441,7 +441,8 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
         }
         if (order_.empty()) return Completion::Found;
         const uint64_t nodes = shared_ != nullptr ? shared_->nodes.fetch_add(1, std::memory_order_relaxed) : stats_.nodes;
-        if (limits_.nodes != 0 && nodes >= limits_.nodes) {
+        if ((limits_.nodes != 0 && nodes >= limits_.nodes) ||
+            (limits_.stop != nullptr && limits_.stop->load(std::memory_order_relaxed))) {
             stats_.limitReached = true;
             return Completion::GaveUp;
         }

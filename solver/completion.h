@@ -52,7 +52,7 @@ enum class Completion {
     Found,    // every slot in question holds a text, and every assumption holds
     Refuted,  // no completion meets all the assumptions
     None,     // no completion exists at all
-    GaveUp,   // the node limit was reached
+    GaveUp,   // the node limit was reached, or the caller stopped it
     Stopped,  // another search answered first
     Budget,   // the conflicts the caller allowed are spent
 };

@@ -44,6 +44,7 @@
 #include <chrono>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "puzzle/puzzle_model.h"
 #include "solver/completion.h"
@@ -321,7 +322,97 @@ Outcome decideSlots(const LetterModel& model, std::vector<uint32_t>& texts, Sear
     return o;
 }
 
+// Texts a slot has no hint for: past every class's texts.
+constexpr uint32_t NoHint = ~uint32_t(0);
+
+// Whether the puzzle of the model has a filling: one question over every
+// slot, with no assumptions, on the program's searches.  The hints, when
+// given, pick the texts tried first, and take back the filling found or,
+// without one, where the dead ends were met.  slots: each model slot's place in crossword.txt.
+template <class Mask>
+Existence anyCompletion(const LetterModel& model, SearchStats& stats, const SearchLimits& limits,
+                        const std::vector<size_t>& slots, FillingHints* hints) {
+    const size_t threads = limits.threads != 0 ? limits.threads : usableThreads();
+    Portfolio<Mask> portfolio(model, stats, limits, threads);
+    const size_t n = model.slotCount();
+    std::vector<uint32_t> known(n, NoHint);
+    if (hints != nullptr) {
+        if (hints->texts.size() <= slots.back()) hints->texts.resize(slots.back() + 1, nullptr);
+        for (size_t k = 0; k < n; ++k) {
+            const std::string* text = slots[k] < hints->texts.size() ? hints->texts[slots[k]] : nullptr;
+            if (text == nullptr) continue;
+            // A class's texts stand in vocabulary order, as their first entries do.
+            const auto& texts = model.classes[model.classOf[k]].texts;
+            const auto at = std::lower_bound(texts.begin(), texts.end(), text, std::less<const std::string*>());
+            if (at != texts.end() && *at == text) known[k] = uint32_t(at - texts.begin());
+        }
+    }
+    Completion r = Completion::None;
+    if (!portfolio.propagateRoot()) {
+        std::vector<uint32_t> all(n);
+        for (uint32_t k = 0; k < n; ++k) all[k] = k;
+        r = portfolio.ask(all, {}, &known);
+    }
+    portfolio.addHelpersWork(stats);
+    if (hints != nullptr && r != Completion::Found) {
+        hints->weights.clear();
+        for (size_t c = 0; c < model.cellCount(); ++c) {
+            const auto& place = model.cellPlace[c];
+            hints->weights[uint64_t(uint32_t(place.first)) << 32 | uint32_t(place.second)] = portfolio.cellWeight(c);
+        }
+    }
+    if (hints != nullptr) {
+        if (r == Completion::Found)
+            for (size_t k = 0; k < n; ++k)
+                hints->texts[slots[k]] = model.classes[model.classOf[k]].texts[portfolio.answer().textOf(uint32_t(k))];
+    }
+    switch (r) {
+        case Completion::Found: return Existence::Fillable;
+        case Completion::Refuted:
+        case Completion::None: return Existence::Unfillable;
+        default: return Existence::Unknown;
+    }
+}
+
+// Stands some of the slots in for Slots while it lives, in their order, and
+// puts the whole list back when it goes, also when a search throws.
+class SlotsLeftOut {
+public:
+    explicit SlotsLeftOut(const std::vector<size_t>& kept) {
+        std::vector<Slot> subset;
+        subset.reserve(kept.size());
+        for (const size_t k : kept) subset.push_back(Slots[k]);
+        whole_ = std::move(Slots);
+        Slots = std::move(subset);
+    }
+    ~SlotsLeftOut() { Slots = std::move(whole_); }
+    SlotsLeftOut(const SlotsLeftOut&) = delete;
+    SlotsLeftOut& operator=(const SlotsLeftOut&) = delete;
+
+private:
+    std::vector<Slot> whole_;  // every slot of crossword.txt, for the way back
+};
+
 }  // namespace
+
+Existence anyFilling(const std::vector<size_t>& slots, SearchStats* stats, const SearchLimits& limits,
+                     FillingHints* hints) {
+    SearchStats local;
+    SearchStats& s = stats != nullptr ? *stats : local;
+    if (slots.empty()) return Existence::Fillable;
+    const SlotsLeftOut subset(slots);
+    for (const Slot& slot : Slots) {
+        const auto range = lengthRange(slot.length);
+        if (range.first == range.second) return Existence::Unfillable;
+    }
+    LetterModel model;
+    buildLetterModel(model);
+    if (tooFewEntries(model)) return Existence::Unfillable;
+    const Existence e = model.maskWords == 1 ? anyCompletion<Mask64>(model, s, limits, slots, hints)
+                                             : anyCompletion<Mask256>(model, s, limits, slots, hints);
+    if (e == Existence::Unknown) s.limitReached = true;
+    return e;
+}
 
 bool findFirstFilling(SearchStats* stats, std::vector<size_t>* filling, const SearchLimits& limits) {
     SearchStats local;

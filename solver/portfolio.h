@@ -104,6 +104,9 @@ public:
     void endQuestion() { workers_[0]->state->backtrackTo(0); }
     // Adds the helpers' work to the caller's counts.
     void addHelpersWork(SearchStats& stats) const;
+    // The weight of the dead ends the searches met at the cell's crossing,
+    // for a caller that looks where a question's proof had its trouble.
+    double cellWeight(size_t cell) const { return shared_.weights[cell].load(std::memory_order_relaxed); }
     // Keeps every nogood the lead learns (tests only).
     void keepNogoods(std::vector<std::vector<Literal<Mask>>>* log) { workers_[0]->state->nogoods().log = log; }
 

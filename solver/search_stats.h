@@ -2,6 +2,7 @@
 // line, and the bounds a caller may put on it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ struct SearchStats {
     uint64_t nogoods = 0;     // nogoods learned from dead ends
     uint64_t nogoodFacts = 0;  // facts in them, summed
     uint64_t nogoodUses = 0;   // facts that learned nogoods made hold, and dead ends they found
-    bool limitReached = false;  // the search gave up at SearchLimits::nodes
+    bool limitReached = false;  // the search gave up at SearchLimits::nodes or was stopped from outside
 };
 
 // One fact of a learned nogood, in the puzzle's own terms: "the cell at
@@ -49,6 +50,9 @@ struct QuestionRecord {
 // Bounds on a search, for callers that must not wait (the fuzzer, tests).
 struct SearchLimits {
     uint64_t nodes = 0;  // give up after this many nodes; 0: no bound
+    // When set, the search gives up as at the node limit once it reads
+    // true here: a caller with a deadline, or one that was interrupted.
+    const std::atomic<bool>* stop = nullptr;
     // Called every ProgressInterval nodes, for a caller that shows progress.
     void (*onProgress)(const SearchStats&) = nullptr;
     // Searches that may race on each question; 0: one per processor the

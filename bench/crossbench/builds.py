@@ -138,29 +138,52 @@ def _read_answer(run, output, case):
             run.problems.append(f'BAD FILLING: {fault}')
 
 
+def _answered_none(output):
+    """Whether output (the program's, cut off) holds the whole answer
+    "not solushion": the program prints it, flushed, before it looks for
+    the slots that cannot be filled together, which a cap may cut."""
+    return output.endswith(b'\n' + filling.FAILURE_LINE + b'\n')
+
+
 def run_program(build, kind, case, cpus, cap, how_far, counters=True):
     """The program timed under GNU time, then its driver for the search's
     counters on the same processors: to the end when the program finished,
-    or with --progress for as long again (how_far) when it was stopped."""
+    or with --progress for as long again (how_far) when it was stopped.
+    Where there is no filling the program then looks for the slots that
+    cannot be filled together, for 10 s or more: its time is the search's
+    seconds from the driver's stats line, and a cap that falls in that look
+    does not stop the run."""
     run = Run(build.label, kind, case, len(cpus), cap)
     tag = build.label + (f'-c{len(cpus)}' if len(cpus) > 1 else '')
     fast = tag + '-fast'
     run.measured(run_capped([str(build.program)], case.folder, tag, cap, cpus, measure=True))
-    if not run.timed_out:
-        output = (case.folder / f'{tag}.out').read_bytes()
-        if run.status != 0:
+    output = (case.folder / f'{tag}.out').read_bytes() if (case.folder / f'{tag}.out').exists() else b''
+    explaining = run.timed_out and _answered_none(output)
+    if not run.timed_out or explaining:
+        if explaining:
+            run.timed_out = False
+        elif run.status != 0:
             run.problems.append(f'exited with status {run.status}')
         elif not output.endswith(PROMPT):
             run.problems.append('the output does not end with the prompt')
-        else:
-            output = output[:-len(PROMPT)]
+        if not run.problems:
+            if output.endswith(PROMPT):
+                output = output[:-len(PROMPT)]
             _read_answer(run, output, case)
             if counters and not run.problems:
                 driven = run_capped([str(build.driver), 'fast'], case.folder, fast, cap * 1.5, cpus)
-                if not driven.timed_out and driven.status == 0:
-                    run.counters = parse_counters((case.folder / f'{fast}.err').read_text(errors='replace'))
+                found = parse_counters((case.folder / f'{fast}.err').read_text(errors='replace'))
+                # A driver stopped in the look after its stats line still gave them.
+                stats_given = found is not None and not found.get('partial')
+                if stats_given and ((not driven.timed_out and driven.status == 0) or run.answer == 'none'):
+                    run.counters = found
                     if (case.folder / f'{fast}.out').read_bytes() != output:
                         run.problems.append('MISMATCH: crossword_bench fast printed other than the program')
+                    if run.answer == 'none' and 'seconds' in found:
+                        run.seconds = float(found['seconds'])
+            if explaining and run.answer == 'none' and not (run.counters and 'seconds' in run.counters):
+                run.timed_out = True  # no search time to go by: as stopped at the cap
+                run.answer = None
     elif how_far and counters:
         driven = run_capped([str(build.driver), 'fast', '--progress'], case.folder, fast, cap, cpus)
         if _driver_rejected(case.folder, fast, driven.status):

@@ -3,6 +3,10 @@
 At the end of a search it prints one line "stats key=value ..." (nodes,
 failures, questions, slots_fixed, nogoods, seconds and so on); with
 --progress it prints "progress key=value ..." now and then while it runs.
+Where it finds no filling it then looks for the slots that cannot be
+filled together and prints "explain seconds=... slots=... minimal=..."
+after the stats line: those pairs are taken too, each key with "explain_"
+before it, so that "seconds" stays the search's own.
 The keys change as the search does, so the parse takes every key=value
 pair it finds, ignores any other token and any other line, and never
 fails: counters that are missing are simply absent.
@@ -20,15 +24,20 @@ def fields(line):
 
 
 def parse(text):
-    """The counters of the closing stats line; failing that, of the last
-    progress line, with 'partial' set (how far a stopped search got); None
-    when there is neither."""
+    """The counters of the closing stats line, with those of the explain
+    line after it; failing that, of the last progress line, with 'partial'
+    set (how far a stopped search got); None when there is neither."""
     last = None
+    found = None
     for line in text.splitlines():
-        if line.startswith('stats '):
-            return fields(line)
-        if line.startswith('progress '):
+        if found is None and line.startswith('stats '):
+            found = fields(line)
+        elif found is not None and line.startswith('explain '):
+            found.update({'explain_' + key: value for key, value in fields(line).items()})
+        elif found is None and line.startswith('progress '):
             last = line
+    if found is not None:
+        return found
     if last is None:
         return None
     counters = fields(last)

@@ -2,7 +2,8 @@
 
 A target names the runs it reads (suites, lists, grid patterns, cores,
 maybe every core count in turn), the quantity it measures (time, memory
-above the no-slot run or dead ends, maybe per unit of the input's size),
+above the no-slot run, dead ends, or the time to a minimal set of slots
+that cannot be filled together, maybe per unit of the input's size),
 what that is set against (nothing, a peer on the same input, ours on fewer
 cores, the plain search, ours on another grid) and the limit, for each
 input or for the sum.  The comments at the
@@ -34,7 +35,7 @@ def label(key):
     return f'{grid} ({list_name})'
 
 
-UNITS = {'time': 's', 'memory': 'MiB', 'failures': 'dead ends'}
+UNITS = {'time': 's', 'memory': 'MiB', 'failures': 'dead ends', 'explanation': 's'}
 
 
 def unit(target):
@@ -99,6 +100,12 @@ class Scorer:
             if run.rss_kib is None or run.base_rss_kib is None:
                 return None
             value = (run.rss_kib - run.base_rss_kib) / 1024
+        elif quantity == 'explanation':
+            # The look for the slots that cannot be filled together: its
+            # seconds once it called its set minimal, else the cap.
+            if not run.counters or counter(run.counters, 'explain_seconds') is None:
+                return None
+            value = counter(run.counters, 'explain_seconds') if run.counters.get('explain_minimal') == 'yes' else cap
         elif quantity == 'failures':
             # How far a stopped search got is a lower bound, not a count.
             if not run.counters or run.counters.get('partial'):

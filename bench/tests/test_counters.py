@@ -20,6 +20,15 @@ class Parse(unittest.TestCase):
         self.assertEqual(counters.number(found, 'seconds'), 1.25)
         self.assertIsNone(counters.number(found, 'nogoods'))
 
+    def test_the_explain_line_after_the_stats_keeps_the_search_seconds(self):
+        text = ('stats nodes=120 limit=0 seconds=1.250000\n'
+                'explain seconds=8.500000 slots=28 minimal=yes questions=27 set=1,2,3\n')
+        found = counters.parse(text)
+        self.assertEqual(counters.number(found, 'seconds'), 1.25)
+        self.assertEqual(counters.number(found, 'explain_seconds'), 8.5)
+        self.assertEqual(found['explain_minimal'], 'yes')
+        self.assertEqual(found['explain_set'], '1,2,3')
+
     def test_a_stopped_search_gives_its_last_progress_line_as_partial(self):
         text = 'progress nodes=5 questions=1\nprogress nodes=9 questions=2\n'
         self.assertEqual(counters.parse(text), {'nodes': '9', 'questions': '2', 'partial': '1'})

@@ -224,6 +224,21 @@ class CoreCounts(unittest.TestCase):
                  for c in (1, 8)]
         self.assertEqual(score(stopped + other, **target), ('partly run', '1 of 1 meet it; 1 not measured'))
 
+    def test_the_look_for_the_slots_that_cannot_be_filled_together(self):
+        def look(grid, seconds, minimal='yes'):
+            counters = {'seconds': '1.5', 'explain_seconds': str(seconds), 'explain_minimal': minimal}
+            return run(grid, 1.5, suite='no-filling', answer='none', counters=counters)
+
+        target = dict(suites=['no-filling'], quantity='explanation', limit=10.0)
+        self.assertEqual(score([look('a', 6.5), look('b', 9.3)], **target)[0], 'pass')
+        verdict, detail = score([look('a', 6.5), look('b', 10.0, minimal='no')], **target)
+        self.assertEqual(verdict, 'FAIL')
+        self.assertIn('missing: b (american) 60 s', detail)
+        # An older driver prints no explain line: not measured, so not met.
+        verdict, detail = score([run('a', 1.5, suite='no-filling', answer='none', counters={'seconds': '1.5'})],
+                                **target)
+        self.assertEqual((verdict, detail), ('FAIL', '0 of 1 meet it; missing: a (american) not measured'))
+
     def test_memory_against_one_core_with_a_floor_and_a_limit_at_every_count(self):
         def peak(grid, mib, cores=1):
             return run(grid, 5.0, cores=cores, rss_kib=int((10 + mib) * 1024), base_rss_kib=10 * 1024)

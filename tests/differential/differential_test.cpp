@@ -6,7 +6,8 @@
 // search runs, so two runs whose answer text (the grid rows, or "not
 // solushion") and used flags agree print the same whole output.  Each
 // solved filling also goes through the independent checker, and each
-// failure must leave the grid blank and every word unused.  The first
+// failure must leave the grid blank and every word unused; there, the
+// slots named as the reason go through the plain search too.  The first
 // disagreement ends the run: the instance is printed as C++ string literals,
 // whole and then shrunk, ready to join the table of fixed instances.
 //
@@ -40,8 +41,10 @@
 #include "puzzle/puzzle_model.h"
 #include "solver/first_filling.h"
 #include "solver/plain_search.h"
+#include "solver/unfillable_set.h"
 #include "tests/differential/instance_generator.h"
 #include "tests/differential/run_support.h"
+#include "tests/differential/unfillable_checker.h"
 #include "tests/support/c_literal.h"
 #include "tests/support/filling_checker.h"
 
@@ -173,6 +176,29 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     } else {
         const std::string left = blankAndUnused();
         if (!left.empty()) return disagree("the program's search failed but left " + left);
+        // Where there is no filling, the slots named as the reason, on the
+        // same searches.
+        UnfillableLimits explain;
+        explain.search.threads = threads;
+        explain.search.backtrackingTries = tries;
+        explain.search.soloBudget = solo;
+        const size_t slots = Slots.size();
+        const UnfillableSet set = findUnfillableSet(explain);
+        if (Slots.size() != slots || !blankAndUnused().empty())
+            return disagree("looking for the slots that cannot be filled together left " +
+                            (Slots.size() != slots ? std::to_string(Slots.size()) + " slots of " + std::to_string(slots)
+                                                   : blankAndUnused()));
+        const std::string fault = checkUnfillableSet(set, vocabulary, crossword, stepLimit);
+        if (!fault.empty()) return disagree(fault);
+        // The set may not depend on how many searches answer the questions.
+        if (threads > 1 && set.minimal) {
+            loadPuzzleFromText(vocabulary, crossword);
+            explain.search.threads = 1;
+            const UnfillableSet alone = findUnfillableSet(explain);
+            if (alone.minimal && alone.slots != set.slots)
+                return disagree("the slots that cannot be filled together differ between 1 and " +
+                                std::to_string(threads) + " threads");
+        }
     }
     return out;
 }

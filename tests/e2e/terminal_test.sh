@@ -15,8 +15,9 @@
 #      still runs, so that the line keeps changing; when the run ends, the
 #      screen (history
 #      included) reads exactly as the program's standard output, with the
-#      typed key after the prompt: no broken line left by a redraw or by
-#      the narrowing, and the grid where it belongs.
+#      note on the slots that cannot be filled together (expected_note)
+#      before the prompt and the typed key after it: no broken line left by
+#      a redraw or by the narrowing, and the answer where it belongs.
 #   2. Ctrl-C, SIGTERM and SIGHUP while the line shows: the program dies of
 #      that signal, and the line (with the terminal's echoed ^C) is gone
 #      from the screen.
@@ -139,7 +140,10 @@ if ! wait_for_status; then
   echo "the program did not end after the key"
   exit 1
 fi
-expected=$(sed -e 's/[[:space:]]*$//' "$fixture/expected_stdout"; printf 'x\n')
+# The note on the slots that cannot be filled together stands between the
+# answer and the prompt.
+expected=$(sed -e 's/[[:space:]]*$//' -e '$d' "$fixture/expected_stdout"; cat "$fixture/expected_note"
+           sed -n '$p' "$fixture/expected_stdout"; printf 'x\n')
 actual=$(screen)
 if [ "$actual" != "$expected" ]; then
   echo "the screen after the run differs from the program's output (expected, then actual):"
