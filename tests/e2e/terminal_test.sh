@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The status line on a real terminal: the program runs in a tmux pane, on
-# the fixture in terminal/, whose search takes seconds (about 4 s in a
-# Release build on 15 hardware threads, 10 s on two): a 5 x 6 grid of six
+# the fixture in terminal/, whose search takes seconds on one processor
+# (about 10 s in a Release build; the program is pinned to one where
+# taskset is there, since on many cores it divides the proof and is done
+# before its line shows): a 5 x 6 grid of six
 # across and five down slots, with the words of a and b that have an even
 # number of b's for the rows and an odd number for the columns, one entry
 # of each.  Counting b's by rows gives an even total and by columns an odd
@@ -54,13 +56,18 @@ echo 'set-option -g history-limit 10000' >"$work/tmux.conf"
 # shell's own standard error goes nowhere, so that its report of a death by
 # a signal ("Terminated") stays off the screen; the program's is the pane.
 #   start NAME COLUMNS [REDIRECTION]
+pin=
+if command -v taskset >/dev/null; then
+  cpu=$(taskset -pc $$ 2>/dev/null | sed -e 's/.*: *//' -e 's/[-,].*//')
+  [ -n "$cpu" ] && pin="taskset -c $cpu"
+fi
 start() {
   rm -f "$work/status" "$work/pid"
   socket=crossword-terminal-test-$$-$1
   sockets+=("$socket")
   tmux_ new-session -d -x "$2" -y 30 -s run \
     "cd '$work' && trap : INT; exec 3>&2 2>/dev/null;
-     sh -c 'echo \$\$ >pid; exec \"\$0\" 2>&3 3>&-' '$program' ${3:-}; echo \$? >status; sleep 600" ||
+     sh -c 'echo \$\$ >pid; exec $pin \"\$0\" 2>&3 3>&-' '$program' ${3:-}; echo \$? >status; sleep 600" ||
     exit 1
 }
 # The whole screen, history included, without trailing blanks; command
@@ -115,11 +122,12 @@ check_line 119 "$line"
 tmux_ resize-window -t run -x 40
 # The line is redrawn at the next count after the resize.
 for _ in $(seq 50); do
-  line=$(wait_for_line) || break
+  # The run may have ended meanwhile: then there is no line to check.
+  line=$(wait_for_line) || { line=; break; }
   [ ${#line} -le 39 ] && break
   sleep 0.1
 done
-if [ ! -f "$work/status" ]; then
+if [ -n "$line" ] && [ ! -f "$work/status" ]; then
   check_line 39 "$line"
   # The clock runs on at 40 columns: a line read over a second later differs.
   sleep 1.2
