@@ -380,6 +380,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             if (shared_->division->moot(unit_)) return Completion::Stopped;
             if (shared_->division->wantsPart()) offerPart();
         }
+        if (racing_ && shared_->division->moot(unit_)) return Completion::Stopped;
         const Conflict c = pending_ ? pending_ : state_.propagate();
         pending_ = Conflict();
         Completion answer;
@@ -477,6 +478,21 @@ Completion CompletionSearch<Mask>::runPart(std::vector<Assumption>& assumptions,
         throw;
     }
     growable_ = nullptr;
+    return r;
+}
+
+template <class Mask>
+Completion CompletionSearch<Mask>::runUnit(const std::vector<Assumption>& assumptions, size_t unit) {
+    racing_ = true;
+    unit_ = unit;
+    Completion r;
+    try {
+        r = run(assumptions);
+    } catch (...) {
+        racing_ = false;
+        throw;
+    }
+    racing_ = false;
     return r;
 }
 

@@ -141,6 +141,9 @@ public:
     // one more assumption, appended to `assumptions`; it stops (Stopped)
     // once the unit is moot.
     Completion runPart(std::vector<Assumption>& assumptions, size_t unit);
+    // The same for a unit raced whole beside its parts: nothing is given
+    // away, and it stops (Stopped) once the unit is moot.
+    Completion runUnit(const std::vector<Assumption>& assumptions, size_t unit);
     // After run answered Refuted: the first assumption that cannot hold
     // with those before it (the group's, when its texts all failed).
     size_t refutedAt() const { return refutedAt_; }
@@ -235,5 +238,6 @@ private:
     int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
     std::vector<Assumption>* growable_ = nullptr;  // the part being searched by runPart, or null
-    size_t unit_ = 0;                // the unit of that part
+    size_t unit_ = 0;                // the unit of that part, or of the unit raced whole
+    bool racing_ = false;            // a unit is raced whole by runUnit
 };

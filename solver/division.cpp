@@ -141,25 +141,34 @@ void Division::settle(size_t worker, size_t unit, Completion r, size_t refutedAt
     conclude(worker);
 }
 
-void Division::settleWhole(size_t worker, Completion r, size_t refutedAt, const std::vector<uint32_t>* completion) {
+void Division::settleWhole(size_t worker, size_t unit, Completion r, size_t refutedAt,
+                           const std::vector<uint32_t>* completion) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (winner_ >= 0 || r == Completion::Stopped) return;
     if (r == Completion::Found) {
-        if (0 < found_.load(std::memory_order_relaxed)) {
-            found_.store(0, std::memory_order_relaxed);
+        if (unit < found_.load(std::memory_order_relaxed)) {
+            found_.store(unit, std::memory_order_relaxed);
             foundBy_ = int64_t(worker);
             if (completion != nullptr) completion_ = *completion;
         }
-        if (units_[0] == UnitAnswer::Open) settleUnit(0, UnitAnswer::Found);
+        if (units_[unit] == UnitAnswer::Open) settleUnit(unit, UnitAnswer::Found);
     } else if (r == Completion::Refuted) {
-        if (units_[0] != UnitAnswer::Open) return;
+        if (units_[unit] != UnitAnswer::Open) return;
         refutedAt_ = refutedAt;
-        settleUnit(0, UnitAnswer::Refuted);
+        settleUnit(unit, UnitAnswer::Refuted);
     } else {
         finish(worker, r, refutedAt);
         return;
     }
     conclude(worker);
+}
+
+size_t Division::firstOpen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (winner_ >= 0) return units_.size();
+    for (size_t u = 0; u < units_.size(); ++u)
+        if (!moot(u)) return u;
+    return units_.size();
 }
 
 void Division::conclude(size_t worker) {

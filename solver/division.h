@@ -91,8 +91,12 @@ public:
     // of the part that could not hold.  completion: after Found, the texts
     // of the question's slots, kept when this is the earliest unit found.
     void settle(size_t worker, size_t unit, Completion r, size_t refutedAt, const std::vector<uint32_t>* completion);
-    // The answer of a search that raced unit 0 whole beside its parts.
-    void settleWhole(size_t worker, Completion r, size_t refutedAt, const std::vector<uint32_t>* completion);
+    // The answer of a search that raced a unit whole beside its parts.
+    void settleWhole(size_t worker, size_t unit, Completion r, size_t refutedAt,
+                     const std::vector<uint32_t>* completion);
+    // The earliest unit still to be settled that a completion found has
+    // not made moot, or the count of units when there is none.
+    size_t firstOpen();
     // Ends the question at once, as when a worker failed.
     void abort(size_t worker);
 

@@ -13,11 +13,14 @@ const size_t HelperMemory = size_t(192) << 20;
 // Conflicts the lead spends on a question alone before the helpers join.
 const uint64_t DefaultSoloBudget = 300;
 
-// Helpers from which on one of them races the first unit of a question
-// whole with a search that learns, instead of dividing it with the others:
-// measured on the inputs over 2 s on one core, the race paid on 8 cores
-// (sum 0.23 of one core's against 0.30 dividing only) and not on 4 or 2
-// (0.42 against 0.37; 0.77 against 0.64).
+// Helpers from which on one of them races the units of a question whole,
+// the earliest open one first, with a search that learns, instead of
+// dividing them with the others: measured on the inputs over 2 s on one
+// core, the race paid on 8 cores (sum 0.23 of one core's against 0.30
+// dividing only) and not on 4 or 2 (0.42 against 0.37; 0.77 against 0.64).
+// Going on to the next unit once the first is settled, rather than sitting
+// out the rest of the question, took a tenth to a sixth off the sums on 8
+// and 15 cores.
 const size_t RacingFrom = 7;
 
 // Whether the question leaves entries to slots outside it.
@@ -226,12 +229,15 @@ void Portfolio<Mask>::divideWork(size_t index, const Task& task) {
     if (!joinQuestion(index, task)) return;
     const std::vector<std::vector<Assumption>>& units = *task.units;
     if (w.search->learning()) {
-        // The unlike search races the first unit whole: the one every
-        // answer waits for.
-        enterUnit(w, units[0]);
-        startPart(w, task);
-        const Completion r = w.search->run(units[0]);
-        division_.settleWhole(index, r, w.search->refutedAt(), completionOf(w, task, r));
+        // The unlike search races the earliest open unit whole, the one
+        // every answer waits for, and then the next.
+        for (size_t u = division_.firstOpen(); u < units.size(); u = division_.firstOpen()) {
+            enterUnit(w, units[u]);
+            startPart(w, task);
+            const Completion r = w.search->runUnit(units[u], u);
+            if (r == Completion::Stopped && shared_.stop.load(std::memory_order_relaxed)) return;
+            division_.settleWhole(index, u, r, w.search->refutedAt(), completionOf(w, task, r));
+        }
         return;
     }
     Part part;

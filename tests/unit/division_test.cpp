@@ -96,6 +96,34 @@ TEST(Division, AnswersOfThePartsSettleTheQuestion) {
     }
 }
 
+// A search that races units whole beside the parts goes from the earliest
+// open unit to the next: a unit it refutes is settled at once, one its
+// parts settled is skipped, and its completion of a later unit waits for the
+// units before it like any other.
+TEST(Division, AUnitRacedWholeSettlesItAndTheRaceGoesOn) {
+    Division d;
+    std::atomic<bool> stop{false};
+    d.begin({1, 1, 1, 1}, 3, &stop);
+    for (size_t u = 1; u < 4; ++u) d.queue(u, std::vector<Assumption>(1));
+    EXPECT_EQ(d.firstOpen(), 0u);
+    d.settleWhole(2, 0, R, 0, nullptr);
+    EXPECT_EQ(int(d.units()[0]), int(Refuted));
+    EXPECT_TRUE(d.moot(0)) << "the lead goes on with a unit already refuted";
+    Part part;
+    ASSERT_TRUE(d.take(1, part));
+    ASSERT_EQ(part.unit, 1u);
+    d.settle(1, 1, R, 1, nullptr);
+    EXPECT_EQ(d.firstOpen(), 2u) << "the race takes a unit its parts settled";
+    const std::vector<uint32_t> three(1, 3);
+    d.settleWhole(2, 3, F, 0, &three);
+    EXPECT_EQ(int(d.answer()), int(S)) << "a later unit's completion answered before unit 2";
+    EXPECT_EQ(d.firstOpen(), 2u);
+    d.settleWhole(2, 2, R, 0, nullptr);
+    ASSERT_EQ(int(d.answer()), int(F));
+    EXPECT_EQ(d.completion(), three);
+    EXPECT_EQ(d.firstOpen(), 4u) << "a unit offered to race once the question is settled";
+}
+
 // Parts are cut from the earliest unit and then the largest part: of the
 // busy searches, only one whose part comes first may take on a request, a
 // request is taken on once, and the parts of a moot unit are not handed out.
