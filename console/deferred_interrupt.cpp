@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -16,6 +15,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include "console/signal_catch.h"
 #endif
 
 namespace {
@@ -43,34 +44,16 @@ void uninstall() {
 
 #else
 
-const int deferred[] = {SIGINT, SIGTERM};  // the signals that stop the work
-const size_t deferredCount = sizeof deferred / sizeof deferred[0];
-struct sigaction previous[deferredCount];  // the handlers to put back
-bool installed[deferredCount] = {};        // which signals this caught
+SignalCatch workCatch;  // SIGINT and SIGTERM while the work runs
 
 extern "C" void onSignal(int number) {
     if (caughtSignal == 0) caughtSignal = number;
     stopFlag->store(true);
 }
 
-void install() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < deferredCount; ++i) {
-        struct sigaction current;
-        if (sigaction(deferred[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-        installed[i] = sigaction(deferred[i], &action, &previous[i]) == 0;
-    }
-}
+void install() { workCatch.install(onSignal, {SIGINT, SIGTERM}); }
 
-void uninstall() {
-    for (size_t i = 0; i < deferredCount; ++i) {
-        if (installed[i]) sigaction(deferred[i], &previous[i], nullptr);
-        installed[i] = false;
-    }
-}
+void uninstall() { workCatch.release(); }
 
 #endif
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/signal_catch.h"
 #include "console/terminal.h"
 
 #ifdef _WIN32
@@ -367,11 +368,7 @@ void endEraseBelow() {
 
 #else
 
-// The signals that end the program while the line may show.
-const int caught[] = {SIGINT, SIGTERM, SIGHUP};
-const size_t caughtCount = sizeof caught / sizeof caught[0];
-struct sigaction previousActions[caughtCount];
-bool installed[caughtCount] = {};
+SignalCatch lineCatch;  // SIGINT, SIGTERM and SIGHUP while the line may show
 
 // The default action comes back and the signal is raised again; it is
 // blocked while the handler runs, so it ends the program once the handler
@@ -383,27 +380,10 @@ extern "C" void onInterrupt(int number) {
     std::raise(number);
 }
 
-void catchInterrupt() {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    for (const int number : caught) sigaddset(&action.sa_mask, number);
-    for (size_t i = 0; i < caughtCount; ++i) {
-        struct sigaction current;
-        // A program started with a signal ignored (SIGINT in the background,
-        // SIGHUP under nohup) keeps ignoring it.
-        if (sigaction(caught[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-        installed[i] = sigaction(caught[i], &action, &previousActions[i]) == 0;
-    }
-}
+// The signals that end the program while the line may show.
+void catchInterrupt() { lineCatch.install(onInterrupt, {SIGINT, SIGTERM, SIGHUP}); }
 
-void releaseInterrupt() {
-    for (size_t i = 0; i < caughtCount; ++i) {
-        if (installed[i]) sigaction(caught[i], &previousActions[i], nullptr);
-        installed[i] = false;
-    }
-}
+void releaseInterrupt() { lineCatch.release(); }
 
 // Every terminal emulator in use takes the code; a terminal that declares
 // itself dumb (an editor's shell buffer) or names no type gets blanks.

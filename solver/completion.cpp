@@ -376,11 +376,10 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
     for (;;) {
         if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
         if (budget != 0 && conflicts_ - conflictsAtStart >= budget) return Completion::Budget;
-        if (growable_ != nullptr) {
+        if (inUnit_) {
             if (shared_->division->moot(unit_)) return Completion::Stopped;
-            if (shared_->division->wantsPart()) offerPart();
+            if (growable_ != nullptr && shared_->division->wantsPart()) offerPart();
         }
-        if (racing_ && shared_->division->moot(unit_)) return Completion::Stopped;
         const Conflict c = pending_ ? pending_ : state_.propagate();
         pending_ = Conflict();
         Completion answer;
@@ -467,32 +466,21 @@ Conflict CompletionSearch<Mask>::hold(uint32_t slot, uint32_t t) {
 }
 
 template <class Mask>
-Completion CompletionSearch<Mask>::runPart(std::vector<Assumption>& assumptions, size_t unit) {
-    growable_ = &assumptions;
+Completion CompletionSearch<Mask>::runIn(const std::vector<Assumption>& assumptions, std::vector<Assumption>* growable,
+                                         size_t unit) {
+    inUnit_ = true;
+    growable_ = growable;
     unit_ = unit;
     Completion r;
     try {
         r = run(assumptions);
     } catch (...) {
+        inUnit_ = false;
         growable_ = nullptr;
         throw;
     }
+    inUnit_ = false;
     growable_ = nullptr;
-    return r;
-}
-
-template <class Mask>
-Completion CompletionSearch<Mask>::runUnit(const std::vector<Assumption>& assumptions, size_t unit) {
-    racing_ = true;
-    unit_ = unit;
-    Completion r;
-    try {
-        r = run(assumptions);
-    } catch (...) {
-        racing_ = false;
-        throw;
-    }
-    racing_ = false;
     return r;
 }
 

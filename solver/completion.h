@@ -140,10 +140,14 @@ public:
     // untried branch of its shallowest decision and takes that decision as
     // one more assumption, appended to `assumptions`; it stops (Stopped)
     // once the unit is moot.
-    Completion runPart(std::vector<Assumption>& assumptions, size_t unit);
+    Completion runPart(std::vector<Assumption>& assumptions, size_t unit) {
+        return runIn(assumptions, &assumptions, unit);
+    }
     // The same for a unit raced whole beside its parts: nothing is given
     // away, and it stops (Stopped) once the unit is moot.
-    Completion runUnit(const std::vector<Assumption>& assumptions, size_t unit);
+    Completion runUnit(const std::vector<Assumption>& assumptions, size_t unit) {
+        return runIn(assumptions, nullptr, unit);
+    }
     // After run answered Refuted: the first assumption that cannot hold
     // with those before it (the group's, when its texts all failed).
     size_t refutedAt() const { return refutedAt_; }
@@ -193,6 +197,9 @@ private:
     uint64_t luby(uint64_t i) const;
     // Takes in the nogoods other searches published.  Pre: level 0.
     Conflict importShared();
+    // run within unit `unit` of the shared division, stopping once it is
+    // moot; with growable, a part of it that gives parts away (runPart).
+    Completion runIn(const std::vector<Assumption>& assumptions, std::vector<Assumption>* growable, size_t unit);
     // Gives the untried branch of the decision just above the assumptions
     // to the division, when a worker waits for one, and makes the decision
     // an assumption.  Pre: a part is being searched (growable_).
@@ -239,5 +246,5 @@ private:
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
     std::vector<Assumption>* growable_ = nullptr;  // the part being searched by runPart, or null
     size_t unit_ = 0;                // the unit of that part, or of the unit raced whole
-    bool racing_ = false;            // a unit is raced whole by runUnit
+    bool inUnit_ = false;            // run searches a unit of a divided question, or a part of one
 };

@@ -109,18 +109,22 @@ void Division::settleUnit(size_t u, UnitAnswer r) {
     settled_[u].store(1, std::memory_order_relaxed);
 }
 
+void Division::settleFound(size_t worker, size_t u, const std::vector<uint32_t>* completion) {
+    if (u < found_.load(std::memory_order_relaxed)) {
+        found_.store(u, std::memory_order_relaxed);
+        foundBy_ = int64_t(worker);
+        if (completion != nullptr) completion_ = *completion;
+    }
+    if (units_[u] == UnitAnswer::Open) settleUnit(u, UnitAnswer::Found);
+}
+
 void Division::settle(size_t worker, size_t unit, Completion r, size_t refutedAt,
                       const std::vector<uint32_t>* completion) {
     std::lock_guard<std::mutex> lock(mutex_);
     depth_[worker].store(Idle, std::memory_order_relaxed);
     if (winner_ >= 0 || r == Completion::Stopped) return;
     if (r == Completion::Found) {
-        if (unit < found_.load(std::memory_order_relaxed)) {
-            found_.store(unit, std::memory_order_relaxed);
-            foundBy_ = int64_t(worker);
-            if (completion != nullptr) completion_ = *completion;
-        }
-        if (units_[unit] == UnitAnswer::Open) settleUnit(unit, UnitAnswer::Found);
+        settleFound(worker, unit, completion);
         conclude(worker);
         return;
     }
@@ -146,12 +150,7 @@ void Division::settleWhole(size_t worker, size_t unit, Completion r, size_t refu
     std::lock_guard<std::mutex> lock(mutex_);
     if (winner_ >= 0 || r == Completion::Stopped) return;
     if (r == Completion::Found) {
-        if (unit < found_.load(std::memory_order_relaxed)) {
-            found_.store(unit, std::memory_order_relaxed);
-            foundBy_ = int64_t(worker);
-            if (completion != nullptr) completion_ = *completion;
-        }
-        if (units_[unit] == UnitAnswer::Open) settleUnit(unit, UnitAnswer::Found);
+        settleFound(worker, unit, completion);
     } else if (r == Completion::Refuted) {
         if (units_[unit] != UnitAnswer::Open) return;
         refutedAt_ = refutedAt;

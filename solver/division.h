@@ -123,6 +123,9 @@ private:
     static uint64_t key(size_t unit, size_t depth) { return uint64_t(unit) << 32 | uint64_t(depth); }
     // Unit u is settled as r.  Pre: the lock is held.
     void settleUnit(size_t u, UnitAnswer r);
+    // Unit u has a completion, kept when it is the earliest unit's.  Pre:
+    // the lock is held.
+    void settleFound(size_t worker, size_t u, const std::vector<uint32_t>* completion);
     // Settles the question when its answer is known.  Pre: the lock is held.
     void conclude(size_t worker);
     // Settles the question.  Pre: the lock is held.
