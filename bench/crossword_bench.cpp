@@ -180,14 +180,15 @@ int main(int argc, char** argv) {
     flushOutput();
     std::fprintf(stderr,
                  "stats nodes=%llu failures=%llu questions=%llu slots_fixed=%llu nogoods=%llu "
-                 "nogood_facts=%llu limit=%d seconds=%.6f\n",
+                 "nogood_facts=%llu limit=%d seconds=%.6f regions=%llu turns=%llu\n",
                  static_cast<unsigned long long>(stats.nodes),
                  static_cast<unsigned long long>(stats.failures),
                  static_cast<unsigned long long>(stats.questions),
                  static_cast<unsigned long long>(stats.slotsFixed),
                  static_cast<unsigned long long>(stats.nogoods),
                  static_cast<unsigned long long>(stats.nogoodFacts),
-                 stats.limitReached ? 1 : 0, seconds);
+                 stats.limitReached ? 1 : 0, seconds, static_cast<unsigned long long>(stats.regionSplits),
+                 static_cast<unsigned long long>(stats.regionTurns));
     std::fflush(stderr);
     if (!plain && !found && !Slots.empty()) explain(seconds, threads, explainSeconds);
     return 0;

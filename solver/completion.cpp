@@ -39,6 +39,7 @@ CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& 
         cellWeight_ = ownWeight_.get();
     }
     phase_.assign(slots, -1);
+    regions_.resize(slots);
     if (config.seed != 0) {
         // splitmix64: the same seed gives the same order everywhere.
         uint64_t x = config.seed;
@@ -67,11 +68,14 @@ void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
     lastConflict_ = -1;
     steps_.clear();
     refuted_.clear();
+    regions_.clear();
     addActive(slots);
 }
 
 template <class Mask>
 void CompletionSearch<Mask>::addActive(const std::vector<uint32_t>& slots) {
+    // Slots that join a question join its regions: they are found again.
+    regions_.clear();
     for (uint32_t s : slots) {
         // Of equally constrained slots, the first in question: the driver
         // lists a question's slots outward from the slot it decides.
@@ -225,11 +229,13 @@ Conflict CompletionSearch<Mask>::decideSlot(uint32_t slot) {
 
 template <class Mask>
 uint32_t CompletionSearch<Mask>::nextSlot() {
+    uint32_t preferred = order_.top();
     if (lastConflict_ >= 0) {
-        if (order_.contains(uint32_t(lastConflict_))) return uint32_t(lastConflict_);
-        lastConflict_ = -1;
+        if (order_.contains(uint32_t(lastConflict_))) preferred = uint32_t(lastConflict_);
+        else lastConflict_ = -1;
     }
-    return order_.top();
+    if (!regionsOn()) return preferred;
+    return regions_.pick(state_, order_, active_, preferred, state_.level(), stats_);
 }
 
 template <class Mask>
@@ -307,6 +313,21 @@ bool CompletionSearch<Mask>::backtrackOnce(size_t assumed, Completion& answer) {
         answer = Completion::Refuted;
         return true;
     }
+    if (regionsOn()) {
+        const size_t back = regions_.turnAround(level);
+        if (back != RegionFocus::npos) {
+            // The rest failed under a region's filling: back to where the
+            // region was split off, the rest first this time.
+            state_.backtrackTo(back);
+            steps_.resize(back);
+            refuted_.resize(std::min(refuted_.size(), back + 1));
+            regions_.backtracked(back);
+            regions_.refocus(state_, active_, activeList_, stats_);
+            lastConflict_ = -1;
+            pending_ = Conflict();
+            return false;
+        }
+    }
     const Step step = steps_[level - 1];
     // The decision failed at once, not after a deeper one was taken back:
     // its slot is where the search meets trouble.
@@ -314,6 +335,7 @@ bool CompletionSearch<Mask>::backtrackOnce(size_t assumed, Completion& answer) {
     state_.backtrackTo(level - 1);
     steps_.resize(level - 1);
     refuted_.resize(level);
+    regions_.backtracked(level - 1);
     refuted_[level - 1].push_back(step);
     if (atOnce) lastConflict_ = int64_t(step.slot);
     pending_ = step.kind == Step::Letter ? state_.excludeLetter(step.var, step.what)
@@ -357,6 +379,7 @@ void CompletionSearch<Mask>::restartKeepingRefutations(const std::vector<Assumpt
     state_.backtrackTo(floor);
     steps_.resize(floor);
     refuted_.resize(std::min(refuted_.size(), floor + 1));
+    regions_.backtracked(floor);
     // At the floor the first two facts of each are open, as the store
     // needs them to be: e's, and that of the step of level i > floor.
     NogoodStore<Mask>& store = state_.nogoods();
@@ -373,6 +396,8 @@ void CompletionSearch<Mask>::restartKeepingRefutations(const std::vector<Assumpt
 template <class Mask>
 Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions, uint64_t budget) {
     const uint64_t conflictsAtStart = conflicts_;
+    // The caller may have moved the state since the last run.
+    regions_.clear();
     for (;;) {
         if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
         if (budget != 0 && conflicts_ - conflictsAtStart >= budget) return Completion::Budget;

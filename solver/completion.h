@@ -29,6 +29,9 @@
 //     the search back to the decisions that matter.  At a restart each
 //     decision refuted so far becomes a nogood with the decisions and
 //     assumptions it was refuted under, so that the restart loses no proof.
+//     Once the open slots fall apart into regions that share no open cell,
+//     it finishes one region before the others, and turns them around when
+//     the rest fails under the region's filling (region_focus.h).
 // On one processor the search goes without learning: measured core for
 // core, a dead end with learning costs several times as much, and the
 // nogoods it learns seldom pay that back (bench/README.md).
@@ -45,6 +48,7 @@
 #include "solver/explanation.h"
 #include "solver/letter_state.h"
 #include "solver/nogood_exchange.h"
+#include "solver/region_focus.h"
 #include "solver/search_stats.h"
 #include "solver/slot_order.h"
 
@@ -200,6 +204,10 @@ private:
     // run within unit `unit` of the shared division, stopping once it is
     // moot; with growable, a part of it that gives parts away (runPart).
     Completion runIn(const std::vector<Assumption>& assumptions, std::vector<Assumption>* growable, size_t unit);
+    // Whether the search keeps to regions: it takes back its decisions one
+    // by one and owns its levels (a part of a divided question turns
+    // decisions into assumptions, which the regions' levels cannot follow).
+    bool regionsOn() const { return !config_.learning && !inUnit_; }
     // Gives the untried branch of the decision just above the assumptions
     // to the division, when a worker waits for one, and makes the decision
     // an assumption.  Pre: a part is being searched (growable_).
@@ -243,6 +251,7 @@ private:
     // opposites hold from that level on.
     std::vector<std::vector<Step>> refuted_;
     int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
+    RegionFocus regions_;            // without learning: the regions of the open slots, one finished at a time
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
     std::vector<Assumption>* growable_ = nullptr;  // the part being searched by runPart, or null
     size_t unit_ = 0;                // the unit of that part, or of the unit raced whole

@@ -25,6 +25,7 @@ public:
         heap_.clear();
     }
     bool empty() const { return heap_.empty(); }
+    size_t size() const { return heap_.size(); }
     bool contains(uint32_t s) const { return pos_[s] >= 0; }
     uint32_t top() const { return heap_[0]; }
 
@@ -55,10 +56,12 @@ public:
         down(size_t(pos_[last]));
     }
 
-private:
+    // Whether slot a comes before slot b.  Pre: both are in.
     bool before(uint32_t a, uint32_t b) const {
         return key_[a] < key_[b] || (key_[a] == key_[b] && rank_[a] < rank_[b]);
     }
+
+private:
     void up(size_t i) {
         const uint32_t s = heap_[i];
         while (i > 0) {

@@ -85,6 +85,7 @@ struct Comparison {
     Verdict verdict = Verdict::Agree;  // how the two searches came out
     bool solved = false;               // the plain search found a filling
     std::string fault;                 // for Disagree: what differs
+    uint64_t regionTurns = 0;          // regions the program's search turned around
 };
 
 // The brief backtracking's tries a slot in the rounds that cut it short,
@@ -147,6 +148,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     // many parts that compete for every entry: those count as skipped.
     if (tries != 0) limits.nodes = BriefTriesNodes;
     const bool solved = findFirstFilling(&stats, &filling, limits);
+    out.regionTurns = stats.regionTurns;
     if (watch != nullptr) watch->end();
     if (tries != 0 && stats.limitReached) {
         out.verdict = Verdict::Skipped;
@@ -220,6 +222,7 @@ struct Tally {
     uint64_t compared = 0;  // both searches ran and agreed
     uint64_t solved = 0;    // of those, with a filling
     uint64_t skipped = 0;   // the plain search reached its step limit
+    uint64_t turns = 0;     // regions the program's search turned around, over those compared
 };
 
 TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
@@ -279,6 +282,7 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         }
         ++tally.compared;
         ++total.compared;
+        tally.turns += c.regionTurns;
         tally.solved += c.solved;
         total.solved += c.solved;
     }
@@ -297,6 +301,11 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
     RecordProperty("summary", summary.str());
     if (!failed) {
         EXPECT_GT(total.compared, 0u) << "no instance was compared";
+        // Blocks joined by one row fall apart once it is decided: the
+        // search's regions, and their turning around, are what they test.
+        if (tallies["joined"].compared >= 50) {
+            EXPECT_GT(tallies["joined"].turns, 0u) << "no joined instance turned a region around";
+        }
     }
 }
 

@@ -10,7 +10,8 @@
 // takes more than one 64-bit word; or a grid of parts that share no cell
 // but are copies of one another, with too few words for all of them now
 // and then, so that the parts compete for the same entries; or up to 40
-// such parts, with as many entries as slots.  Grids stay
+// such parts, with as many entries as slots; or open blocks joined by one
+// row, which fall apart once it is decided.  Grids stay
 // small and each profile has a step limit for the plain search that it
 // nearly always ends within.
 #include "tests/differential/instance_generator.h"
@@ -28,7 +29,8 @@ uint64_t Rng::next() {
 
 namespace {
 
-const std::vector<std::string> Profiles = {"runs", "planted", "scattered", "dense", "deep", "wide", "parts", "scarce"};
+const std::vector<std::string> Profiles = {"runs",  "planted", "scattered", "dense", "deep",
+                                           "wide", "parts",   "scarce",    "joined"};
 
 // Bytes a word may hold besides plain lower-case letters: other cases,
 // digits, signs, a control byte, bytes above 0x7f, and the NUL byte, which
@@ -559,6 +561,32 @@ void scarceParts(Rng& rng, PuzzleShape& shape, const std::string& alphabet) {
     shuffle(rng, shape.words);
 }
 
+// Two to four open blocks side by side, a column of blocks between two but
+// for one row that runs through all of them: once a search has decided the
+// slots of that row, the blocks share no open cell, so they fall apart into
+// regions deep in the search.
+void joinedBlocks(Rng& rng, PuzzleShape& shape) {
+    const int32_t blocks = rng.between(2, 4), height = rng.between(2, 3);
+    std::vector<int32_t> widths;
+    int32_t width = -1;
+    for (int32_t k = 0; k < blocks; ++k) {
+        widths.push_back(rng.between(2, 3));
+        width += widths.back() + 1;
+    }
+    const int32_t joint = int32_t(rng.below(uint64_t(height)));
+    Cells white(width, std::vector<bool>(height, false));
+    int32_t at = 0;
+    for (const int32_t w : widths) {
+        for (int32_t x = at; x < at + w; ++x)
+            for (int32_t y = 0; y < height; ++y) white[x][y] = true;
+        if (at + w < width) white[at + w][joint] = true;
+        at += w + 1;
+    }
+    shape.width = width;
+    shape.height = height;
+    shape.slots = whiteRuns(white, width, height, 2);
+}
+
 // The words of a many-part grid, from its planted letters: every part's
 // words, now and then a few left out; or each planted text once, so that
 // copies of one part compete for its words; or either with a second
@@ -617,13 +645,23 @@ Instance generateInstance(uint64_t seed) {
     instance.seed = seed;
     const uint64_t roll = rng.below(100);
     PuzzleShape& shape = instance.shape;
-    if (roll < 34) {
+    if (roll < 30) {
         instance.profile = "runs";
         gridOfRuns(rng, shape, 8, rng.chance(0.3) ? 1 : 2);
         mutateSlots(rng, shape);
         reorderSlots(rng, shape);
         const std::string alphabet = smallAlphabet(rng, 5);
         shape.words = randomWords(rng, smallVocabularySize(rng), wordLengths(rng, shape), alphabet);
+        instance.stepLimit = 50000;
+    } else if (roll < 34) {
+        // Blocks joined by one row, a filling planted among words over a
+        // few letters: the regions split off deep in the search.
+        instance.profile = "joined";
+        joinedBlocks(rng, shape);
+        if (rng.chance(0.3)) reorderSlots(rng, shape);
+        const std::string alphabet = smallAlphabet(rng, 4);
+        shape.words = randomWords(rng, smallVocabularySize(rng), wordLengths(rng, shape), alphabet);
+        if (rng.chance(0.6)) hide(rng, shape.words, plantedWords(rng, shape, alphabet));
         instance.stepLimit = 50000;
     } else if (roll < 50) {
         instance.profile = "planted";
