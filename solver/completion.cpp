@@ -25,7 +25,8 @@ size_t groupAt(const std::vector<Assumption>& assumptions) {
 template <class Mask>
 CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits,
                                          const SearchConfig& config, RaceShared<Mask>* shared, uint32_t id)
-    : state_(state), stats_(stats), limits_(limits), config_(config), shared_(shared), id_(id), matching_(state) {
+    : state_(state), stats_(stats), limits_(limits), config_(config), shared_(shared), id_(id), matching_(state),
+      entriesScarce_(entriesScarce(state.model())) {
     const size_t slots = state.model().slotCount();
     order_.resize(slots);
     active_.assign(slots, 0);

@@ -206,8 +206,12 @@ private:
     Completion runIn(const std::vector<Assumption>& assumptions, std::vector<Assumption>* growable, size_t unit);
     // Whether the search keeps to regions: it takes back its decisions one
     // by one and owns its levels (a part of a divided question turns
-    // decisions into assumptions, which the regions' levels cannot follow).
-    bool regionsOn() const { return !config_.learning && !inUnit_; }
+    // decisions into assumptions, which the regions' levels cannot follow),
+    // and the entries are not scarce: where the regions compete for them,
+    // the rest most often fails for the entries the region took, and
+    // turning around only proves that again (measured on the scarce
+    // instances of the differential test's profile).
+    bool regionsOn() const { return !entriesScarce_ && !config_.learning && !inUnit_; }
     // Gives the untried branch of the decision just above the assumptions
     // to the division, when a worker waits for one, and makes the decision
     // an assumption.  Pre: a part is being searched (growable_).
@@ -252,6 +256,7 @@ private:
     std::vector<std::vector<Step>> refuted_;
     int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
     RegionFocus regions_;            // without learning: the regions of the open slots, one finished at a time
+    const bool entriesScarce_;       // some length's slots need more than half its entries
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
     std::vector<Assumption>* growable_ = nullptr;  // the part being searched by runPart, or null
     size_t unit_ = 0;                // the unit of that part, or of the unit raced whole

@@ -135,9 +135,7 @@ Outcome Driver<Mask>::firstCompletion() {
 
 template <class Mask>
 bool Driver<Mask>::entriesScarce() const {
-    for (size_t c = 0; c < m_.classes.size(); ++c)
-        if (2 * (m_.classSlotStart[c + 1] - m_.classSlotStart[c]) > m_.classes[c].entries.size()) return true;
-    return false;
+    return ::entriesScarce(m_);
 }
 
 template <class Mask>

@@ -85,6 +85,14 @@ struct LetterModel {
     const Tie* cellEnd(uint32_t cell) const { return cellTies.data() + cellTieStart[cell + 1]; }
 };
 
+// Whether some length's slots need more than half its entries: then the
+// slots, and the parts of the grid, compete for the entries.
+inline bool entriesScarce(const LetterModel& m) {
+    for (size_t c = 0; c < m.classes.size(); ++c)
+        if (2 * (m.classSlotStart[c + 1] - m.classSlotStart[c]) > m.classes[c].entries.size()) return true;
+    return false;
+}
+
 // Builds the model of the loaded puzzle.  Pre: every slot has at least one
 // word of its length.  Throws std::bad_alloc when memory runs out.
 void buildLetterModel(LetterModel& model);
