@@ -45,6 +45,20 @@ def cmake_build(build_dir, source, what):
                 raise Missing(f'the build in {shown(build_dir)} failed: see {shown(log)}')
 
 
+def cmake_target(build_dir, target, binary, needs):
+    """Builds one more target in a configured build folder of ours; the
+    path of its binary.  A target that this configuration does not have
+    (it needs `needs`) is one line, exit 2."""
+    log = Path(build_dir) / 'bench-build.log'
+    with open(log, 'ab') as out:
+        done = subprocess.run(['cmake', '--build', str(build_dir), '--target', target], stdout=out,
+                              stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL).returncode == 0
+    path = Path(build_dir) / binary
+    if not done or not path.exists():
+        raise Missing(f'{target} did not build in {shown(build_dir)} (it needs {needs}): see {shown(log)}')
+    return path
+
+
 def git(repo, *args):
     try:
         return subprocess.run(['git', '-C', str(repo), *args], capture_output=True, text=True,

@@ -11,9 +11,14 @@ and those runs are that suite's, on more cores.
 
 from pathlib import Path
 
+import shutil
+import subprocess
+
 import make_inputs  # bench/make_inputs.py
 
+from .builds import cmake_target
 from .grids import Grid, folder
+from .tools import Missing
 
 BENCH = Path(__file__).resolve().parent.parent
 GRIDS = BENCH / 'grids'
@@ -68,6 +73,38 @@ class Generated:
         return result
 
 
+class Instances:
+    """The first `count` instances of a profile of the differential test's
+    generator (tests/differential/instance_generator.cpp), written by its
+    write_instances tool from ours' build folder (the output folder's
+    parent), which it builds when asked, each in the plainest layout; named
+    by their place, 1 to count, since their seeds are the generator's."""
+
+    def __init__(self, profile, count):
+        self.profile, self.count = profile, count
+
+    def names(self):
+        return [f'{self.profile}-{i:03d}' for i in range(1, self.count + 1)]
+
+    def grids(self, out, wanted):
+        names = self.names()
+        if not any(wanted(n) for n in names):
+            return []
+        writer = cmake_target(Path(out).parent, 'write_instances', 'tests/differential/write_instances',
+                              'GoogleTest (Debian package libgtest-dev), which the tests folder needs')
+        where = Path(out) / 'inputs' / self.profile
+        if where.exists():
+            shutil.rmtree(where)
+        where.parent.mkdir(parents=True, exist_ok=True)
+        written = subprocess.run([str(writer), '--plain', self.profile, '1', str(self.count), str(where)],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, text=True)
+        if written.returncode != 0:
+            raise Missing(f'{writer.name} could not write the {self.profile} instances: {written.stderr.strip()}')
+        seeds = sorted((int(p.name) for p in where.iterdir() if p.is_dir() and p.name.isdigit()))[:self.count]
+        return [Grid(name, where / str(seed) / 'crossword.txt', where / str(seed) / 'vocabulary.txt')
+                for name, seed in zip(names, seeds) if wanted(name)]
+
+
 WHOLE_AND_CUT = ['american', 'american-cut']
 # Seconds on one core: the inputs above it run again on more cores.  The
 # core-count targets of bench/targets.toml select by the same threshold
@@ -95,6 +132,8 @@ SUITES = {s.name: s for s in [
           Generated('crossed')),
     Suite('ladder', 'A ladder N wide and 2 high of crossing 2-cell slots, no dead end', ['generated'],
           Generated('ladder')),
+    Suite('scarce', 'The first 200 instances of the differential test\'s scarce profile: up to 40 small '
+          'parts, as many entries as slots', ['generated'], Instances('scarce', 200)),
     Suite('threads', 'Core counts: the standard grids, those over 2 s on one core again on more',
           WHOLE_AND_CUT, Files(GRIDS / 'standard'), more_cores_of='standard', rerun_over=RERUN_OVER),
     Suite('fresh-threads', 'Core counts: the fresh templates, those over 2 s on one core again on more',

@@ -136,6 +136,21 @@ class Against(unittest.TestCase):
         self.assertEqual(score(runs, limit=3.0, plus=0.05, **target)[0], 'pass')
         self.assertEqual(score(runs, limit=3.0, plus=0.0, **target)[0], 'FAIL')
 
+    def test_against_the_plain_search_at_least_a_second_and_its_cap_when_unsettled(self):
+        # The scarce target: within max(1 s, the plain search's time), the
+        # plain search stopped at its 5 s cap counting as 5 s.
+        target = dict(suites=['scarce'], lists=['generated'], floor=0.0, against='plain', reference_floor=1.0,
+                      limit=1.0)
+        def case(ours, plain):
+            return [run('scarce-001', ours, suite='scarce', list_name='generated'),
+                    run('scarce-001', plain, program='plain', kind='plain', suite='scarce', list_name='generated',
+                        cap=5.0)]
+        for ours, plain, verdict in [(0.8, 0.01, 'pass'), (1.2, 0.01, 'FAIL'), (3.0, 2.5, 'FAIL'),
+                                     (2.4, 2.5, 'pass'), (4.9, None, 'pass'), (5.5, None, 'FAIL'),
+                                     (None, None, 'FAIL')]:
+            with self.subTest(ours=ours, plain=plain):
+                self.assertEqual(score(case(ours, plain), **target)[0], verdict)
+
 
 class CoreCounts(unittest.TestCase):
     """The core-count targets: which inputs they read, and how a count is

@@ -1,12 +1,14 @@
 // Writes generated instances into folders, for timing them one by one and
 // for seeding the fuzzer:
 //
-//   write_instances PROFILE FIRST COUNT DIR
+//   write_instances [--plain] PROFILE FIRST COUNT DIR
 //
 // takes the first COUNT seeds from FIRST on whose instance has the profile
 // (or any profile, for "all") and writes each into DIR/SEED/ as
 // vocabulary.txt and crossword.txt, and as DIR/SEED.fuzz in the fuzz
-// target's layout (the vocabulary, a line "%%", the grid).
+// target's layout (the vocabulary, a line "%%", the grid).  With --plain,
+// the files hold the same puzzle in the plainest layout (one record or
+// word a line), as the benchmark's own checks read them.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -17,8 +19,13 @@
 #include "tests/support/text_file.h"
 
 int main(int argc, char** argv) {
+    const bool plain = argc == 6 && std::string(argv[1]) == "--plain";
+    if (plain) {
+        --argc;
+        ++argv;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s PROFILE|all FIRST COUNT DIR\n", argv[0]);
+        std::fprintf(stderr, "usage: write_instances [--plain] PROFILE|all FIRST COUNT DIR\n");
         return 2;
     }
     const std::string profile = argv[1];
@@ -31,11 +38,13 @@ int main(int argc, char** argv) {
         if (profile != "all" && instance.profile != profile) continue;
         const std::string base = dir + "/" + std::to_string(seed);
         mkdir(base.c_str(), 0777);
-        std::string fuzz = instance.vocabularyText;
+        const std::string vocabulary = plain ? plainVocabularyText(instance.shape) : instance.vocabularyText;
+        const std::string crossword = plain ? plainCrosswordText(instance.shape) : instance.crosswordText;
+        std::string fuzz = vocabulary;
         if (!fuzz.empty() && fuzz.back() != '\n') fuzz += '\n';
-        fuzz += "%%\n" + instance.crosswordText;
-        if (!writeTextFile(base + "/vocabulary.txt", instance.vocabularyText) ||
-            !writeTextFile(base + "/crossword.txt", instance.crosswordText) || !writeTextFile(base + ".fuzz", fuzz)) {
+        fuzz += "%%\n" + crossword;
+        if (!writeTextFile(base + "/vocabulary.txt", vocabulary) || !writeTextFile(base + "/crossword.txt", crossword) ||
+            !writeTextFile(base + ".fuzz", fuzz)) {
             std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], base.c_str());
             return 1;
         }
