@@ -659,8 +659,10 @@ Instance generateInstance(uint64_t seed) {
         instance.profile = "joined";
         joinedBlocks(rng, shape);
         if (rng.chance(0.3)) reorderSlots(rng, shape);
+        // Words enough that no length runs short of entries: where the
+        // blocks compete for a few, the search keeps its order.
         const std::string alphabet = smallAlphabet(rng, 4);
-        shape.words = randomWords(rng, smallVocabularySize(rng), wordLengths(rng, shape), alphabet);
+        shape.words = randomWords(rng, size_t(rng.between(60, 300)), wordLengths(rng, shape, false), alphabet);
         if (rng.chance(0.6)) hide(rng, shape.words, plantedWords(rng, shape, alphabet));
         instance.stepLimit = 50000;
     } else if (roll < 50) {
