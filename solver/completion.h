@@ -70,6 +70,7 @@ struct SearchConfig {
     bool phases = true;          // a slot first retries the text it held last
     bool learning = false;       // dead ends are analysed into nogoods, else taken back one by one
     bool shareWeights = true;    // without learning: the cells' weights are the ones the searches share
+    bool regions = true;         // without learning: the open slots' regions, one finished at a time
 };
 
 class Division;
@@ -204,14 +205,16 @@ private:
     // run within unit `unit` of the shared division, stopping once it is
     // moot; with growable, a part of it that gives parts away (runPart).
     Completion runIn(const std::vector<Assumption>& assumptions, std::vector<Assumption>* growable, size_t unit);
-    // Whether the search keeps to regions: it takes back its decisions one
+    // Whether the search keeps to regions: it searches alone (on several
+    // cores the questions are divided, and the regions in the lead's first
+    // dead ends measured slower), takes back its decisions one
     // by one and owns its levels (a part of a divided question turns
     // decisions into assumptions, which the regions' levels cannot follow),
     // and the entries are not scarce: where the regions compete for them,
     // the rest most often fails for the entries the region took, and
     // turning around only proves that again (measured on the scarce
     // instances of the differential test's profile).
-    bool regionsOn() const { return !entriesScarce_ && !config_.learning && !inUnit_; }
+    bool regionsOn() const { return config_.regions && !entriesScarce_ && !config_.learning && !inUnit_; }
     // Gives the untried branch of the decision just above the assumptions
     // to the division, when a worker waits for one, and makes the decision
     // an assumption.  Pre: a part is being searched (growable_).

@@ -41,6 +41,7 @@ SearchConfig helperConfig(size_t index, size_t helpers) {
     c.seed = 0x5eed0000ULL + index;
     c.restartUnit = units[index % (sizeof units / sizeof units[0])];
     c.phases = index % 3 != 2;
+    c.regions = false;
     c.learning = index == 1 && helpers >= RacingFrom;
     if (c.learning) c.weightGrowth = 1.05;
     return c;
@@ -59,7 +60,10 @@ Portfolio<Mask>::Portfolio(const LetterModel& model, SearchStats& stats, const S
     Worker& lead = *workers_[0];
     lead.state.reset(new LetterState<Mask>(model, false));
     lead.state->nogoods().shareBudget(threads_);
-    lead.search.reset(new CompletionSearch<Mask>(*lead.state, stats, limits, SearchConfig(), &shared_, 0));
+    // The regions are for one core, where no other search shares a question.
+    SearchConfig config;
+    config.regions = threads_ == 1;
+    lead.search.reset(new CompletionSearch<Mask>(*lead.state, stats, limits, config, &shared_, 0));
 }
 
 template <class Mask>
