@@ -26,7 +26,7 @@ template <class Mask>
 CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& stats, const SearchLimits& limits,
                                          const SearchConfig& config, RaceShared<Mask>* shared, uint32_t id)
     : state_(state), stats_(stats), limits_(limits), config_(config), shared_(shared), id_(id), matching_(state),
-      entriesScarce_(entriesScarce(state.model())) {
+      regionsAllowed_(config.regions && !config.learning && !entriesScarce(state.model())) {
     const size_t slots = state.model().slotCount();
     order_.resize(slots);
     active_.assign(slots, 0);
@@ -69,7 +69,6 @@ void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
     lastConflict_ = -1;
     steps_.clear();
     refuted_.clear();
-    regions_.clear();
     addActive(slots);
 }
 
@@ -303,6 +302,14 @@ bool CompletionSearch<Mask>::onDeadEnd(const Conflict& conflict, const std::vect
 }
 
 template <class Mask>
+void CompletionSearch<Mask>::backTo(size_t level) {
+    state_.backtrackTo(level);
+    steps_.resize(level);
+    refuted_.resize(std::min(refuted_.size(), level + 1));
+    regions_.backtracked(level);
+}
+
+template <class Mask>
 bool CompletionSearch<Mask>::backtrackOnce(size_t assumed, Completion& answer) {
     const size_t level = state_.level();
     if (level == 0) {
@@ -319,10 +326,7 @@ bool CompletionSearch<Mask>::backtrackOnce(size_t assumed, Completion& answer) {
         if (back != RegionFocus::npos) {
             // The rest failed under a region's filling: back to where the
             // region was split off, the rest first this time.
-            state_.backtrackTo(back);
-            steps_.resize(back);
-            refuted_.resize(std::min(refuted_.size(), back + 1));
-            regions_.backtracked(back);
+            backTo(back);
             regions_.refocus(state_, active_, activeList_, stats_);
             lastConflict_ = -1;
             pending_ = Conflict();
@@ -333,10 +337,8 @@ bool CompletionSearch<Mask>::backtrackOnce(size_t assumed, Completion& answer) {
     // The decision failed at once, not after a deeper one was taken back:
     // its slot is where the search meets trouble.
     const bool atOnce = refuted_.size() <= level || refuted_[level].empty();
-    state_.backtrackTo(level - 1);
-    steps_.resize(level - 1);
+    backTo(level - 1);
     refuted_.resize(level);
-    regions_.backtracked(level - 1);
     refuted_[level - 1].push_back(step);
     if (atOnce) lastConflict_ = int64_t(step.slot);
     pending_ = step.kind == Step::Letter ? state_.excludeLetter(step.var, step.what)
@@ -377,10 +379,7 @@ void CompletionSearch<Mask>::restartKeepingRefutations(const std::vector<Assumpt
                 else kept_.pop_back();
             }
         }
-    state_.backtrackTo(floor);
-    steps_.resize(floor);
-    refuted_.resize(std::min(refuted_.size(), floor + 1));
-    regions_.backtracked(floor);
+    backTo(floor);
     // At the floor the first two facts of each are open, as the store
     // needs them to be: e's, and that of the step of level i > floor.
     NogoodStore<Mask>& store = state_.nogoods();

@@ -214,7 +214,10 @@ private:
     // the rest most often fails for the entries the region took, and
     // turning around only proves that again (measured on the scarce
     // instances of the differential test's profile).
-    bool regionsOn() const { return config_.regions && !entriesScarce_ && !config_.learning && !inUnit_; }
+    bool regionsOn() const { return regionsAllowed_ && !inUnit_; }
+    // Takes the search back to the level: the state, the decisions and
+    // refutations above it, and the regions split off above it.
+    void backTo(size_t level);
     // Gives the untried branch of the decision just above the assumptions
     // to the division, when a worker waits for one, and makes the decision
     // an assumption.  Pre: a part is being searched (growable_).
@@ -259,7 +262,7 @@ private:
     std::vector<std::vector<Step>> refuted_;
     int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
     RegionFocus regions_;            // without learning: the regions of the open slots, one finished at a time
-    const bool entriesScarce_;       // some length's slots need more than half its entries
+    const bool regionsAllowed_;      // config_.regions, no learning, and no length short of entries
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
     std::vector<Assumption>* growable_ = nullptr;  // the part being searched by runPart, or null
     size_t unit_ = 0;                // the unit of that part, or of the unit raced whole

@@ -93,10 +93,6 @@ private:
     // Post: on Filled, S is set.
     Outcome firstCompletion();
 
-    // Whether some length's slots need more than half its entries, so that
-    // a part's S decides which texts the other parts may still take.
-    bool entriesScarce() const;
-
     // Chronological backtracking over the part's slots on the lead's state,
     // for at most budget tries, the entries of diveTaken_ taken; or, for a
     // dive, each slot at its first live text with nothing taken back.

@@ -82,7 +82,9 @@ Outcome Driver<Mask>::firstCompletion() {
     bool open = false;  // some part's dive met a dead end
     diveTaken_ = taken_;
     current_.assign(n, NoKey);
-    const bool competing = entriesScarce();
+    // Where some length's slots need more than half its entries, a part's
+    // S decides which texts the other parts may still take.
+    const bool competing = entriesScarce(m_);
     if (competing) proven_.assign(n, 0);
     size_t failedParts = 0;  // parts whose backtracking ran out of budget
     bool allHeld = true;     // every part so far holds its slots
@@ -131,11 +133,6 @@ Outcome Driver<Mask>::firstCompletion() {
     proven_.clear();
     portfolio_.endQuestion();
     return searchFirstCompletion();
-}
-
-template <class Mask>
-bool Driver<Mask>::entriesScarce() const {
-    return ::entriesScarce(m_);
 }
 
 template <class Mask>
@@ -197,13 +194,11 @@ Outcome Driver<Mask>::settleFirst(const QuestionClock& clock, Completion r) {
 
 template int64_t Driver<Mask64>::nextLive(uint32_t, int64_t);
 template Outcome Driver<Mask64>::firstCompletion();
-template bool Driver<Mask64>::entriesScarce() const;
 template bool Driver<Mask64>::walkPart(const std::vector<uint32_t>&, uint64_t, bool);
 template Outcome Driver<Mask64>::searchFirstCompletion();
 template Outcome Driver<Mask64>::settleFirst(const Driver<Mask64>::QuestionClock&, Completion);
 template int64_t Driver<Mask256>::nextLive(uint32_t, int64_t);
 template Outcome Driver<Mask256>::firstCompletion();
-template bool Driver<Mask256>::entriesScarce() const;
 template bool Driver<Mask256>::walkPart(const std::vector<uint32_t>&, uint64_t, bool);
 template Outcome Driver<Mask256>::searchFirstCompletion();
 template Outcome Driver<Mask256>::settleFirst(const Driver<Mask256>::QuestionClock&, Completion);

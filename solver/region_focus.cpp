@@ -30,7 +30,7 @@ bool RegionFocus::inRegion(uint32_t slot, size_t i) const {
     size_t j = splits_.size();
     while (j-- > 0)
         if (splits_[j].serial == tag) break;
-    if (j == size_t(-1)) return false;
+    if (j == npos) return false;
     // A region cut from another lies inside it.
     while (j != npos && j > i) j = splits_[j].parent;
     return j == i;
@@ -50,10 +50,7 @@ template <class Mask>
 void RegionFocus::reach(const LetterState<Mask>& state, const std::vector<char>& active, uint32_t from,
                         size_t limit) {
     const LetterModel& m = state.model();
-    if (++stamp_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
-        stamp_ = 1;
-    }
+    newStamp();
     walk_.clear();
     walk_.push_back(from);
     seen_[from] = stamp_;
@@ -137,10 +134,7 @@ template <class Mask>
 void RegionFocus::refocus(const LetterState<Mask>& state, const std::vector<char>& active,
                           const std::vector<uint32_t>& activeList, SearchStats& stats) {
     Split& s = splits_.back();
-    if (++stamp_ == 0) {
-        std::fill(seen_.begin(), seen_.end(), 0);
-        stamp_ = 1;
-    }
+    newStamp();
     for (const uint32_t x : s.slots) seen_[x] = stamp_;
     const std::vector<uint32_t>& pool = s.parent != npos ? splits_[s.parent].slots : activeList;
     walk_.clear();

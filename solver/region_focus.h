@@ -20,6 +20,7 @@
 // almost nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -74,6 +75,13 @@ private:
         bool turned = false;          // the rest has gone first once: it never does again here
     };
 
+    // Starts a new mark in seen_.
+    void newStamp() {
+        if (++stamp_ == 0) {
+            std::fill(seen_.begin(), seen_.end(), 0);
+            stamp_ = 1;
+        }
+    }
     // Whether the slot lies in split i's region.
     bool inRegion(uint32_t slot, size_t i) const;
     // Split i's most constrained open slot, or false when none is open.

@@ -18,9 +18,9 @@ struct SearchStats {
     uint64_t ruledOut = 0;      // of those, the ones ruled out for it so far
     uint64_t nogoods = 0;     // nogoods learned from dead ends
     uint64_t nogoodFacts = 0;  // facts in them, summed
+    uint64_t nogoodUses = 0;   // facts that learned nogoods made hold, and dead ends they found
     uint64_t regionSplits = 0;  // regions of open slots split off inside the search
     uint64_t regionTurns = 0;   // of those, the ones whose rest went first after failing
-    uint64_t nogoodUses = 0;   // facts that learned nogoods made hold, and dead ends they found
     bool limitReached = false;  // the search gave up at SearchLimits::nodes or was stopped from outside
 };
 
