@@ -5,7 +5,7 @@
 // the chronological reference.  One line of search statistics goes to
 // standard error.  It never waits for a key.
 //
-//     crossword_bench fast|plain [--threads N] [--progress] [--questions] [--explain-seconds S]
+//     crossword_bench fast|plain [--threads N] [--progress] [--questions] [--explain-seconds S] [--seed N]
 //
 // --threads N: the searches that may race on each question ("fast"), as
 // SearchLimits::threads; without it, one per hardware thread, as in the
@@ -24,6 +24,9 @@
 // minimal=yes|no questions=... set=..." (set: the slots counted from 1), so
 // that the search's seconds and the explanation's stand apart.
 // --explain-seconds S: that budget in whole seconds instead of the program's.
+// --seed N ("fast"): the lead search breaks near ties in its slot order by
+// this seed (SearchLimits::leadSeed) instead of none.  The output stays the
+// same; the dead ends and seconds show how much of a figure is luck.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +49,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: crossword_bench fast|plain [--threads N] [--progress] [--questions] [--explain-seconds S]  (run in a "
+    std::fprintf(stderr, "usage: crossword_bench fast|plain [--threads N] [--progress] [--questions] [--explain-seconds S] [--seed N]  (run in a "
                          "folder holding vocabulary.txt and crossword.txt)\n");
     return 2;
 }
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
     unsigned long threads = 0;  // SearchLimits' default: one per hardware thread
     bool progress = false, questions = false;
     double explainSeconds = 0;  // the budget of the explanation; 0: the program's
+    unsigned long seed = 0;     // the lead search's tie-breaking seed; 0: none
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
             threads = parseCount(argv[++i]);
@@ -133,6 +137,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--explain-seconds") == 0 && i + 1 < argc) {
             explainSeconds = parseCount(argv[++i]);
             if (explainSeconds == 0) return usage();
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            seed = parseCount(argv[++i]);
+            if (seed == 0) return usage();
         } else if (std::strcmp(argv[i], "--progress") == 0) {
             progress = true;
         } else if (std::strcmp(argv[i], "--questions") == 0) {
@@ -173,6 +180,7 @@ int main(int argc, char** argv) {
         if (progress) limits.onProgress = printProgress;
         if (questions) limits.onQuestion = printQuestion;
         limits.threads = threads;
+        limits.leadSeed = seed;
         found = findFirstFilling(&stats, nullptr, limits);
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

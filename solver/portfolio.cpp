@@ -63,6 +63,7 @@ Portfolio<Mask>::Portfolio(const LetterModel& model, SearchStats& stats, const S
     // The regions are for one core, where no other search shares a question.
     SearchConfig config;
     config.regions = threads_ == 1;
+    config.seed = limits.leadSeed;
     lead.search.reset(new CompletionSearch<Mask>(*lead.state, stats, limits, config, &shared_, 0));
 }
 

@@ -72,6 +72,10 @@ struct SearchLimits {
     // searches join it; 0: the search's own measure.  Tests set it low, so
     // that small puzzles are divided among the searches as large ones are.
     uint64_t soloBudget = 0;
+    // Shuffles the lead search's near ties in its slot order; 0: none.  The
+    // filling cannot change, only the way to it: a benchmark runs a few
+    // seeds to tell a better search from a lucky one.
+    uint64_t leadSeed = 0;
 };
 
 // Nodes between two calls of SearchLimits::onProgress.

@@ -104,9 +104,10 @@ const uint64_t DividedSoloBudget = 1;
 // tries: its brief backtracking's tries a slot (0: its own).
 // solo: the dead ends its lead meets on a question alone before the
 // question is divided (0: its own).
+// lead: the seed its lead search breaks near ties by (0: none).
 Comparison compareSearches(const std::string& vocabulary, const std::string& crossword,
                            uint64_t stepLimit, SearchWatch* watch = nullptr, size_t threads = 1,
-                           uint64_t tries = 0, uint64_t solo = 0) {
+                           uint64_t tries = 0, uint64_t solo = 0, uint64_t lead = 0) {
     Comparison out;
     auto disagree = [&out](const std::string& fault) {
         out.verdict = Verdict::Disagree;
@@ -144,6 +145,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     limits.threads = threads;
     limits.backtrackingTries = tries;
     limits.soloBudget = solo;
+    limits.leadSeed = lead;
     // Cut short, the brief backtracking no longer settles what it settles
     // in a moment, and the ways after it can take minutes on instances of
     // many parts that compete for every entry: those count as skipped.
@@ -209,9 +211,10 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
 
 // A smaller puzzle that still tells the two searches apart.
 PuzzleShape shrinkDisagreement(const PuzzleShape& shape, uint64_t stepLimit, Clock::time_point deadline,
-                               SearchWatch* watch, size_t threads, uint64_t tries, uint64_t solo) {
+                               SearchWatch* watch, size_t threads, uint64_t tries, uint64_t solo, uint64_t lead) {
     return shrink(shape, [&](const PuzzleShape& s) {
-        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch, threads, tries, solo).verdict ==
+        return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch, threads, tries, solo,
+                               lead).verdict ==
                Verdict::Disagree;
     }, deadline);
 }
@@ -253,9 +256,13 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         // the searches after its first dead end, so that small puzzles have
         // their questions cut into parts as long ones do.
         const uint64_t solo = (instances / (2 * ThreadCounts.size())) % 2 == 1 ? DividedSoloBudget : 0;
+        // And every other run of those, the lead search breaks its near
+        // ties by a seed: the benchmarks' seeds may change the way to the
+        // filling, never the filling.
+        const uint64_t lead = (instances / (4 * ThreadCounts.size())) % 2 == 1 ? instance.seed : 0;
         ++instances;
         const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch,
-                                             threads, tries, solo);
+                                             threads, tries, solo, lead);
         Tally& tally = tallies[instance.profile];
         if (c.verdict == Verdict::Skipped) {
             ++tally.skipped;
@@ -267,15 +274,16 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
             report << "instance with seed " << instance.seed << " (profile " << instance.profile << ", "
                    << threads << (threads == 1 ? " thread" : " threads")
                    << (tries != 0 ? ", " + std::to_string(tries) + " backtracking tries a slot" : std::string())
-                   << (solo != 0 ? ", divided after " + std::to_string(solo) + " dead end" : std::string()) << "): "
+                   << (solo != 0 ? ", divided after " + std::to_string(solo) + " dead end" : std::string())
+                   << (lead != 0 ? ", lead seed " + std::to_string(lead) : std::string()) << "): "
                    << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
                    << "\n  crossword " << escaped(instance.crosswordText);
             const PuzzleShape small = shrinkDisagreement(instance.shape, instance.stepLimit,
                                                          Clock::now() + std::chrono::seconds(30), &watch, threads, tries,
-                                                         solo);
+                                                         solo, lead);
             const std::string v = plainVocabularyText(small), x = plainCrosswordText(small);
             if (v != instance.vocabularyText || x != instance.crosswordText) {
-                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch, threads, tries, solo);
+                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch, threads, tries, solo, lead);
                 report << "\nshrunk to: " << again.fault << "\n  vocabulary " << escaped(v)
                        << "\n  crossword " << escaped(x);
             }
