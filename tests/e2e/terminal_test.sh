@@ -130,10 +130,17 @@ done
 if [ -n "$line" ] && [ ! -f "$work/status" ]; then
   check_line 39 "$line"
   # The clock runs on at 40 columns: a line read over a second later differs.
+  # Beside the other tests under the sanitizers, the pane has once shown the
+  # same line 1.2 s later, so it gets up to 6 s before that counts.
   sleep 1.2
   later=$(status_line)
+  for _ in $(seq 48); do
+    [ -z "$later" ] || [ "$later" != "$line" ] && break
+    sleep 0.1
+    later=$(status_line)
+  done
   if [ -n "$later" ] && [ "$later" = "$line" ]; then
-    echo "the status line at 40 columns has not changed in 1.2 s: '$line'"
+    echo "the status line at 40 columns has not changed in 6 s: '$line'"
     failed=1
   fi
 fi
