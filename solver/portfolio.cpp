@@ -591,8 +591,6 @@ void Portfolio<Mask>::addHelpersWork(SearchStats& stats) const {
         stats.nogoods += h.nogoods;
         stats.nogoodFacts += h.nogoodFacts;
         stats.nogoodUses += h.nogoodUses;
-        stats.regionSplits += h.regionSplits;
-        stats.regionTurns += h.regionTurns;
         stats.limitReached = stats.limitReached || h.limitReached;
     }
 }

@@ -256,9 +256,9 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         // the searches after its first dead end, so that small puzzles have
         // their questions cut into parts as long ones do.
         const uint64_t solo = (instances / (2 * ThreadCounts.size())) % 2 == 1 ? DividedSoloBudget : 0;
-        // And every other run of those, the lead search breaks its near
-        // ties by a seed: the benchmarks' seeds may change the way to the
-        // filling, never the filling.
+        // And every other twelve instances (each setting above once over),
+        // the lead search breaks its near ties by a seed: the benchmarks'
+        // seeds may change the way to the filling, never the filling.
         const uint64_t lead = (instances / (4 * ThreadCounts.size())) % 2 == 1 ? instance.seed : 0;
         ++instances;
         const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch,
