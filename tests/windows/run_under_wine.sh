@@ -36,6 +36,15 @@ if ! { wineboot -i && wineserver -w; } </dev/null >"$log" 2>&1 || [ ! -f "$WINEP
   exit 1
 fi
 
+# One server for the whole run.  Left to itself, a wineserver exits a few
+# seconds after its last process, and the next case starts another.  Once
+# in CI a case (bad/width-at-int-min) came back with status 1 and nothing
+# on either stream, which no run of the program gives; a case starting
+# while the old server goes down is the likely cause, and a server kept up
+# for the run leaves no such moment.
+wineserver -p
+trap 'wineserver -k; wineserver -w' EXIT
+
 failed=()
 for dir in "$e2e"/cases/* "$e2e"/bad/*; do
   [ -d "$dir" ] || continue
@@ -43,7 +52,6 @@ for dir in "$e2e"/cases/* "$e2e"/bad/*; do
     failed+=("$(basename "$(dirname "$dir")")/$(basename "$dir")")
 done
 bash "$e2e/wait_test.sh" wine "$exe" || failed+=(wait_test)
-wineserver -w
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "under Wine, ${#failed[@]} failed: ${failed[*]}"
