@@ -172,6 +172,11 @@ void buildLetterModel(LetterModel& model) {
                 if (l == NoLetter) continue;
                 c.withLetter[size_t(c.rowOf[f * a + l]) * c.blocks + t / 64] |= uint64_t(1) << (t % 64);
             }
+        c.occWords = (c.blocks + 63) / 64;
+        c.rowOcc.assign(size_t(rows) * c.occWords, 0);
+        for (size_t r = 0; r < size_t(rows); ++r)
+            for (size_t b = 0; b < c.blocks; ++b)
+                if (c.withLetter[r * c.blocks + b] != 0) c.rowOcc[r * c.occWords + b / 64] |= uint64_t(1) << (b % 64);
         const size_t togetherWords = features * a * features * words;
         if (features > 1 && togetherWords <= MaxTogetherWords) {
             c.together.assign(togetherWords, 0);

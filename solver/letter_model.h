@@ -39,6 +39,8 @@ struct LengthClass {
     std::vector<uint16_t> letterOf;         // [t * features + f]: the text's letter code, or NoLetter
     std::vector<int32_t> rowOf;             // [f * alphabet + code]: row of withLetter, -1 when no text has it
     std::vector<uint64_t> withLetter;       // [row * blocks + b]: the texts with that letter at that feature
+    size_t occWords = 0;                    // 64-bit words in a bitset over the blocks
+    std::vector<uint64_t> rowOcc;           // [row * occWords + i]: the blocks where the row is not zero
     std::vector<uint64_t> anyLetter;        // [f * blocks + b]: texts that have some letter at f
     std::vector<uint64_t> lettersAt;        // [f * maskWords]: the codes that occur at f
     // [((fi * alphabet + code) * features + fj) * maskWords]: the codes at fj
@@ -53,6 +55,11 @@ struct LengthClass {
     const uint64_t* row(size_t f, size_t code, size_t alphabet) const {
         const int32_t r = rowOf[f * alphabet + code];
         return r < 0 ? nullptr : &withLetter[size_t(r) * blocks];
+    }
+    // The blocks where row(f, code) is not zero, or nullptr when it has no texts.
+    const uint64_t* rowBlocks(size_t f, size_t code, size_t alphabet) const {
+        const int32_t r = rowOf[f * alphabet + code];
+        return r < 0 ? nullptr : &rowOcc[size_t(r) * occWords];
     }
 };
 

@@ -461,16 +461,38 @@ Conflict LetterState<Mask>::dropLetters(uint32_t slot, uint32_t feature, const M
     // set of rows is shorter.
     const bool byStay = stay.count() < gone.count();
     const uint64_t* rows[Mask::Bits];
+    const uint64_t* occs[Mask::Bits];
     size_t n = 0;
     (byStay ? stay : gone).forEach([&](size_t l) {
         const uint64_t* r = c.row(feature, l, a);
-        if (r != nullptr) rows[n++] = r;
+        if (r != nullptr) {
+            occs[n] = c.rowBlocks(feature, l, a);
+            rows[n++] = r;
+        }
     });
-    forEachBlock(slot, [&](size_t b) {
-        uint64_t hit = 0;
-        for (size_t i = 0; i < n; ++i) hit |= rows[i][b];
-        lost += narrow(slot, b, byStay ? d[b] & hit : d[b] & ~hit);
-    });
+    if (byStay) {
+        forEachBlock(slot, [&](size_t b) {
+            uint64_t hit = 0;
+            for (size_t i = 0; i < n; ++i) hit |= rows[i][b];
+            lost += narrow(slot, b, d[b] & hit);
+        });
+    } else {
+        // Only the blocks where a gone letter's row has texts can lose any.
+        // The words are often in alphabetical order, so the rows of a word's
+        // first letters cover a few runs of blocks.
+        const uint64_t* occ = dom_[slot].occ;
+        const size_t words = occWords_[slot];
+        for (size_t i = 0; i < words; ++i) {
+            uint64_t reach = 0;
+            for (size_t j = 0; j < n; ++j) reach |= occs[j][i];
+            for (uint64_t w = occ[i] & reach; w != 0; w &= w - 1) {
+                const size_t b = i * 64 + size_t(__builtin_ctzll(w));
+                uint64_t hit = 0;
+                for (size_t j = 0; j < n; ++j) hit |= rows[j][b];
+                lost += narrow(slot, b, d[b] & ~hit);
+            }
+        }
+    }
     return shrunk(slot, lost);
 }
 
