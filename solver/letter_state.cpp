@@ -465,10 +465,9 @@ Conflict LetterState<Mask>::dropLetters(uint32_t slot, uint32_t feature, const M
     size_t n = 0;
     (byStay ? stay : gone).forEach([&](size_t l) {
         const uint64_t* r = c.row(feature, l, a);
-        if (r != nullptr) {
-            occs[n] = c.rowBlocks(feature, l, a);
-            rows[n++] = r;
-        }
+        if (r == nullptr) return;
+        if (!byStay) occs[n] = c.rowBlocks(feature, l, a);
+        rows[n++] = r;
     });
     if (byStay) {
         forEachBlock(slot, [&](size_t b) {
@@ -486,7 +485,7 @@ Conflict LetterState<Mask>::dropLetters(uint32_t slot, uint32_t feature, const M
             uint64_t reach = 0;
             for (size_t j = 0; j < n; ++j) reach |= occs[j][i];
             for (uint64_t w = occ[i] & reach; w != 0; w &= w - 1) {
-                const size_t b = i * 64 + size_t(__builtin_ctzll(w));
+                const size_t b = i * 64 + lowestBit(w);
                 uint64_t hit = 0;
                 for (size_t j = 0; j < n; ++j) hit |= rows[j][b];
                 lost += narrow(slot, b, d[b] & ~hit);
