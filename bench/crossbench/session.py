@@ -161,15 +161,16 @@ class Session:
 
     def _more_cores(self, cases, runs):
         """The inputs of the suites that ask for it that took ours over
-        their threshold on one core (or were not settled there), ours again
-        on every larger core count the pool can give, counters included:
-        the dead-end target compares them across counts."""
+        their threshold on one core (or were not settled there), ours and
+        every earlier build again on every larger core count the pool can
+        give, one after the other, counters included: the dead-end target
+        compares them across counts."""
         by_key = {c.key: c for c in cases if c.suite.name in self.more_cores}
         ones = [r for r in runs if r.kind == 'ours' and r.cores == 1 and r.key in by_key
                 and slowness(r) > self.more_cores[r.suite]]
         ones.sort(key=lambda r: -slowness(r))
-        tasks = [self._program_task(self.builds[0], by_key[r.key], count)
-                 for count in self.larger_counts() for r in ones]
+        tasks = [self._program_task(build, by_key[r.key], count)
+                 for count in self.larger_counts() for r in ones for build in self.builds]
         return self.pool.run(tasks, progress) if tasks else []
 
 
