@@ -316,15 +316,36 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
     std::cout << summary.str() << std::endl;
     RecordProperty("summary", summary.str());
     if (!failed) {
+        // The regions' splits and turns are in the summary; the test after
+        // this one makes sure some split.
         EXPECT_GT(total.compared, 0u) << "no instance was compared";
-        // Blocks joined by one row fall apart once it is decided: the
-        // search's regions are what they test.  A region turned around needs
-        // a rest that fails under the region's filling, which is rarer; the
-        // summary counts those over every profile.
-        if (tallies["joined"].compared >= 50) {
-            EXPECT_GT(tallies["joined"].splits, 0u) << "no joined instance split into regions";
-        }
     }
+}
+
+// Blocks joined by one row fall apart once it is decided: the one search
+// splits them into regions, and its answer must still be the plain
+// search's.  The random rounds above reach the first joined instances that
+// split only on a fast machine, so these are taken in a fixed order, one
+// search each, until some split.  The brief backtracking before the first
+// question is cut short, as on large puzzles: it would fill most of them
+// before any search ran.
+TEST(Differential, JoinedBlocksSplitIntoRegionsAndAgree) {
+    SearchWatch watch(std::chrono::seconds(120));
+    uint64_t joined = 0, splits = 0;
+    for (uint64_t seed = 1; splits == 0 && joined < 400 && seed < 200000; ++seed) {
+        const Instance instance = generateInstance(seed);
+        if (instance.profile != "joined") continue;
+        const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch, 1,
+                                             BriefTries);
+        if (c.verdict == Verdict::Skipped) continue;
+        ++joined;
+        ASSERT_NE(c.verdict, Verdict::Disagree)
+            << "instance with seed " << seed << ": " << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
+            << "\n  crossword " << escaped(instance.crosswordText);
+        splits += c.regionSplits;
+    }
+    std::cout << "joined: " << joined << " instances compared, " << splits << " regions split" << std::endl;
+    EXPECT_GT(splits, 0u) << "no joined instance split into regions";
 }
 
 // Small instances on the edges of the rules the two searches must share,
