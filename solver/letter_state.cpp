@@ -132,7 +132,7 @@ size_t LetterState<Mask>::bytes() const {
            of(rootEpochOf_) + of(rootMask_) + of(rootMaskEpoch_) + of(consulted_) + of(exhaustStamp_) + of(mask_) +
            of(value_) + of(holdEvent_) + of(remaining_) + of(lastNarrow_) + of(lastHold_) + of(lastRemove_) +
            of(lastExhaust_) + of(levelTrail_) + of(levelEvents_) + of(queue_) + of(queued_) + of(singles_) +
-           of(scratch_) + of(room_) + of(changed_) + of(keep_) + of(remStart_);
+           of(scratch_) + of(room_) + of(tally_) + of(changed_) + of(keep_) + of(remStart_);
 }
 
 template <class Mask>
@@ -148,7 +148,7 @@ template <class Mask>
 void LetterState<Mask>::setMask(uint32_t cell, const Mask& value) {
     uint64_t* place = &mask_[size_t(cell) * Mask::Words];
     for (size_t i = 0; i < Mask::Words; ++i)
-        if (place[i] != value.w[i]) set(place[i], value.w[i]);
+        if (place[i] != value.w[i]) set(place[i], value.w[i], MaskKey);
 }
 
 template <class Mask>
@@ -192,20 +192,24 @@ void LetterState<Mask>::backtrackTo(size_t target) {
     const uint64_t* values = value_.data();
     const uint64_t* touches = touched_.data();
     const uint64_t* masks = mask_.data();
-    const uint64_t* masksEnd = masks + mask_.size();
     while (trailSize_ > mark) {
         const TrailEntry& e = trail_[--trailSize_];
-        uint64_t* place = reinterpret_cast<uint64_t*>(e.place & ~uintptr_t(1));
+        uint64_t* place = reinterpret_cast<uint64_t*>(e.place & ~KeyBits);
         *place = e.old;
-        if ((e.place & 1) == 0) continue;
         // The slot choice keeps an order over live counts, holds and open cells.
-        if (place >= sizes && place < sizes + slotCount_) {
+        switch (e.place & KeyBits) {
+        case Plain:
+            break;
+        case SizeKey:
             changed_.push_back(uint32_t(place - sizes));
-        } else if (place >= values && place < values + slotCount_) {
+            break;
+        case ValueKey:
             changed_.push_back(uint32_t(place - values));
-        } else if (place >= touches && place < touches + slotCount_) {
+            break;
+        case TouchKey:
             changed_.push_back(uint32_t(place - touches));
-        } else if (place >= masks && place < masksEnd) {
+            break;
+        default: {
             // A cell that opens again: with one word to a mask, only when
             // the restored mask holds more than one letter.
             const uint64_t value = *place;
@@ -214,6 +218,7 @@ void LetterState<Mask>::backtrackTo(size_t target) {
                 for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back)
                     changed_.push_back(back->other);
             }
+        }
         }
     }
     events_.resize(levelEvents_[target]);
@@ -267,10 +272,10 @@ void LetterState<Mask>::touch(uint32_t slot) {
     std::memcpy(dom_[slot].bits, dom_[from].bits, blocks * sizeof(uint64_t));
     std::memcpy(dom_[slot].occ, dom_[from].occ, occ * sizeof(uint64_t));
     std::fill(dom_[slot].stamp, dom_[slot].stamp + blocks, 0);
-    set(size_[slot], size_[from]);
+    set(size_[slot], size_[from], SizeKey);
     set(blocksLive_[slot], blocksLive_[from]);
     set(consulted_[slot], exhaustStamp_[m_.classOf[slot]]);
-    set(touched_[slot], 1);
+    set(touched_[slot], 1, TouchKey);
     changed_.push_back(slot);
 }
 
@@ -305,7 +310,7 @@ inline uint64_t LetterState<Mask>::narrow(size_t d, size_t b, Block value) {
 template <class Mask>
 Conflict LetterState<Mask>::shrunk(uint32_t slot, uint64_t lost) {
     if (lost == 0) return {};
-    set(size_[slot], size_[slot] - lost);
+    set(size_[slot], size_[slot] - lost, SizeKey);
     changed_.push_back(slot);
     if (size_[slot] == 0) return {Conflict::EmptySlot, slot, 0};
     enqueue(slot);
@@ -366,7 +371,7 @@ template <class Mask>
 Conflict LetterState<Mask>::commit(uint32_t slot, uint32_t t, Why why) {
     const uint32_t cls = m_.classOf[slot];
     const size_t at = remStart_[cls] + t;
-    set(value_[slot], uint64_t(t) + 1);
+    set(value_[slot], uint64_t(t) + 1, ValueKey);
     set(holdEvent_[slot], events_.size());
     Event<Mask> e{EventKind::Hold, why, uint32_t(level()), slot, t, 0, int64_t(lastHold_[at]), Mask()};
     set(lastHold_[at], pushEvent(e));
@@ -409,7 +414,7 @@ Conflict LetterState<Mask>::decide(uint32_t slot, uint32_t t) {
     const size_t b = t / 64;
     const uint64_t bit = uint64_t(1) << (t % 64);
     forEachBlock(slot, [&](size_t i) { narrow(slot, i, i == b ? bit : 0); });
-    if (size_[slot] != 1) set(size_[slot], 1);
+    if (size_[slot] != 1) set(size_[slot], 1, SizeKey);
     enqueue(slot);
     return commit(slot, t, Why::Decision);
 }
@@ -620,7 +625,25 @@ uint32_t LetterState<Mask>::roomiestText(uint32_t slot) {
             const LengthClass& oc = classOfSlot(back->other);
             const size_t od = domainOf(back->other);
             const uint64_t* d = dom_[od].bits;
-            letters(cell).forEach([&](size_t letter) {
+            const Mask live = letters(cell);
+            // Counting costs a pass over the live blocks for each letter,
+            // or one look at each live text: whichever is fewer.
+            if (size_[od] <= live.count() * blocksLive_[od]) {
+                tally_.assign(a, 0);
+                const size_t features = oc.featureCount();
+                forEachBlock(od, [&](size_t b) {
+                    for (uint64_t w = d[b]; w != 0; w &= w - 1) {
+                        const uint16_t l = oc.letterOf[(b * 64 + lowestBit(w)) * features + back->feature];
+                        if (l != NoLetter) ++tally_[l];
+                    }
+                });
+                live.forEach([&](size_t letter) {
+                    const uint64_t n = tally_[letter];
+                    room_[i * a + letter] += n == 0 ? -1e9 : std::log(double(n));
+                });
+                continue;
+            }
+            live.forEach([&](size_t letter) {
                 const uint64_t* row = oc.row(back->feature, letter, a);
                 uint64_t n = 0;
                 if (row != nullptr) forEachBlock(od, [&](size_t b) { n += uint64_t(popcount(d[b] & row[b])); });

@@ -209,8 +209,13 @@ private:
 
     // The trail is a plain buffer: a push is the hot path of propagation,
     // and a bitset block's entry needs no look on the way back (Block).
+    // What backtracking must note when it restores an entry: the slot order
+    // keeps a key over each slot's live count, hold and touch, and over its
+    // cells' letters. The kind sits in the low bits of the entry's address.
+    enum Keyed : uintptr_t { Plain = 0, SizeKey = 1, ValueKey = 2, TouchKey = 3, MaskKey = 4 };
+    static constexpr uintptr_t KeyBits = 7;
     struct TrailEntry {
-        uintptr_t place;  // where, with bit 0 set when backtracking must look at what it restores
+        uintptr_t place;  // where, with its Keyed kind in the low bits
         uint64_t old;     // the value to put back
     };
     void push(uintptr_t place, uint64_t old) {
@@ -218,8 +223,8 @@ private:
         trail_[trailSize_++] = {place, old};
     }
     void growTrail();
-    void set(uint64_t& place, uint64_t value) {
-        push(reinterpret_cast<uintptr_t>(&place) | 1, place);
+    void set(uint64_t& place, uint64_t value, Keyed kind = Plain) {
+        push(reinterpret_cast<uintptr_t>(&place) | kind, place);
         place = value;
     }
     void setMask(uint32_t cell, const Mask& value);
@@ -319,6 +324,7 @@ private:
     size_t watchHead_ = 0;                  // events before this have met the nogoods' watches
     std::vector<Mask> scratch_;             // per tie of one slot: letters seen
     std::vector<double> room_;              // per (tie, letter) of one slot: log of crossing texts left
+    std::vector<uint64_t> tally_;           // per letter: live texts of one crossing slot showing it
     std::vector<uint32_t> changed_;         // slots whose order key may have changed
     uint64_t confineEvent_ = ~uint64_t(0);  // the event of the confinement that holds, or all ones
     uint64_t reserving_ = 0;                // 1 while a question's reservations hold
