@@ -209,7 +209,7 @@ void LetterState<Mask>::backtrackTo(size_t target) {
         case TouchKey:
             changed_.push_back(uint32_t(place - touches));
             break;
-        default: {
+        case MaskKey: {
             // A cell that opens again: with one word to a mask, only when
             // the restored mask holds more than one letter.
             const uint64_t value = *place;
@@ -218,6 +218,7 @@ void LetterState<Mask>::backtrackTo(size_t target) {
                 for (const Tie* back = m_.cellBegin(cell); back != m_.cellEnd(cell); ++back)
                     changed_.push_back(back->other);
             }
+            break;
         }
         }
     }

@@ -207,13 +207,15 @@ private:
         uint32_t* stamp = nullptr;  // per block: the epoch its old value was recorded in
     };
 
-    // The trail is a plain buffer: a push is the hot path of propagation,
-    // and a bitset block's entry needs no look on the way back (Block).
     // What backtracking must note when it restores an entry: the slot order
     // keeps a key over each slot's live count, hold and touch, and over its
-    // cells' letters. The kind sits in the low bits of the entry's address.
+    // cells' letters. Every place on the trail is a uint64_t, so the kind
+    // fits in the three low bits of its address.
     enum Keyed : uintptr_t { Plain = 0, SizeKey = 1, ValueKey = 2, TouchKey = 3, MaskKey = 4 };
     static constexpr uintptr_t KeyBits = 7;
+
+    // The trail is a plain buffer: a push is the hot path of propagation,
+    // and a bitset block's entry needs no look on the way back (Plain).
     struct TrailEntry {
         uintptr_t place;  // where, with its Keyed kind in the low bits
         uint64_t old;     // the value to put back
