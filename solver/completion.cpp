@@ -12,6 +12,10 @@ namespace {
 
 // Dead ends between two looks at the size of the nogood store.
 const uint64_t ReduceEvery = 2000;
+// A question's first turn of choosing slots by the order, in dead ends.
+// Then a turn of choosing the tightest cell, a quarter as long, and so on,
+// each pair of turns twice as long as the one before.
+const uint64_t FindingTurn = 4000;
 
 // Where the group stands among the assumptions.
 size_t groupAt(const std::vector<Assumption>& assumptions) {
@@ -31,6 +35,7 @@ CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& 
     order_.resize(slots);
     active_.assign(slots, 0);
     refreshed_.assign(slots, 0);
+    countsKnown_.assign(slots, 0);
     const size_t cells = state.model().cellCount();
     if (shared != nullptr && shared->weights && !config.learning && config.shareWeights) {
         cellWeight_ = shared->weights.get();
@@ -63,6 +68,7 @@ void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
     for (uint32_t s : activeList_) active_[s] = 0;
     activeList_.clear();
     state_.changedSlots().clear();
+    std::fill(countsKnown_.begin(), countsKnown_.end(), 0);
     matching_.clear();
     floor_ = 0;
     pending_ = Conflict();
@@ -107,6 +113,7 @@ void CompletionSearch<Mask>::refreshOrder() {
         refreshStamp_ = 1;
     }
     for (uint32_t s : changed) {
+        countsKnown_[s] = 0;
         if (!active_[s] || refreshed_[s] == refreshStamp_) continue;
         refreshed_[s] = refreshStamp_;
         matching_.changed(s);
@@ -289,8 +296,11 @@ bool CompletionSearch<Mask>::onDeadEnd(const Conflict& conflict, const std::vect
         if (backtrackOnce(assumptions.size(), answer)) return true;
     }
     floor_ = std::min(floor_, state_.level());
-    if (!pending_ && conflicts_ >= restartAt_) {
-        restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
+    // A new turn starts from the root, as a restart does.
+    const bool turn = !config_.learning && !assumptions.empty() && provingTurn(conflicts_ - runStart_) != proving_;
+    if (!pending_ && (conflicts_ >= restartAt_ || turn)) {
+        if (conflicts_ >= restartAt_) restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
+        if (turn) proving_ = !proving_;
         if (config_.learning) state_.backtrackTo(floor_);
         else restartKeepingRefutations(assumptions);
     }
@@ -396,6 +406,9 @@ void CompletionSearch<Mask>::restartKeepingRefutations(const std::vector<Assumpt
 template <class Mask>
 Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions, uint64_t budget) {
     const uint64_t conflictsAtStart = conflicts_;
+    runStart_ = conflicts_;
+    proving_ = false;
+    std::fill(countsKnown_.begin(), countsKnown_.end(), 0);
     // The caller may have moved the state since the last run.
     regions_.clear();
     for (;;) {
@@ -477,8 +490,85 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
             if (shared_ != nullptr) all.nodes = shared_->nodes.load(std::memory_order_relaxed);
             limits_.onProgress(all);
         }
-        pending_ = decideSlot(nextSlot());
+        pending_ = proving_ ? decideTightestCell() : decideSlot(nextSlot());
     }
+}
+
+template <class Mask>
+bool CompletionSearch<Mask>::provingTurn(uint64_t deadEnds) const {
+    for (uint64_t finding = limits_.findingTurn != 0 ? limits_.findingTurn : FindingTurn;; finding *= 2) {
+        if (deadEnds < finding) return false;
+        deadEnds -= finding;
+        const uint64_t proving = std::max<uint64_t>(finding / 4, 1);
+        if (deadEnds < proving) return true;
+        deadEnds -= proving;
+    }
+}
+
+template <class Mask>
+Conflict CompletionSearch<Mask>::decideTightestCell() {
+    const LetterModel& m = state_.model();
+    const size_t a = m.alphabet;
+    if (countsAt_.empty()) {
+        countsAt_.assign(m.slotCount() + 1, 0);
+        for (size_t s = 0; s < m.slotCount(); ++s)
+            countsAt_[s + 1] = countsAt_[s] + m.classes[m.classOf[s]].featureCount() * a;
+        letterCounts_.assign(countsAt_.back(), 0);
+    }
+    const auto countsOf = [&](uint32_t slot) -> const uint32_t* {
+        uint32_t* out = letterCounts_.data() + countsAt_[slot];
+        if (!countsKnown_[slot]) {
+            state_.letterCounts(slot, out);
+            countsKnown_[slot] = 1;
+        }
+        return out;
+    };
+    int64_t best = -1;
+    uint32_t bestLetter = 0, bestSlot = 0;
+    double bestRoom = 0;
+    size_t bestLive = 0;
+    for (const uint32_t slot : activeList_) {
+        if (state_.decided(slot)) continue;
+        for (const Tie* tie = m.tiesBegin(slot); tie != m.tiesEnd(slot); ++tie) {
+            const uint32_t cell = tie->other;
+            const Mask live = state_.letters(cell);
+            const size_t n = live.count();
+            if (n <= 1) continue;
+            // Each cell once, from the first of its slots in question that is open.
+            bool first = true;
+            for (const Tie* back = m.cellBegin(cell); back->other != slot; ++back)
+                if (active_[back->other] && !state_.decided(back->other)) {
+                    first = false;
+                    break;
+                }
+            if (!first) continue;
+            // Room is the product of the crossing slots' texts with the letter.
+            double top = -1;
+            uint32_t topLetter = 0;
+            live.forEach([&](size_t l) {
+                double room = 1;
+                for (const Tie* back = m.cellBegin(cell); back != m.cellEnd(cell); ++back)
+                    room *= double(countsOf(back->other)[back->feature * a + l]);
+                if (room > top) {
+                    top = room;
+                    topLetter = uint32_t(l);
+                }
+            });
+            top /= cellWeight_[cell].load(std::memory_order_relaxed);
+            if (best < 0 || top < bestRoom || (top == bestRoom && n < bestLive)) {
+                best = cell;
+                bestLetter = topLetter;
+                bestSlot = slot;
+                bestRoom = top;
+                bestLive = n;
+            }
+        }
+    }
+    // Every cell settled: a slot that stays on its start cell.
+    if (best < 0) return decideSlot(nextSlot());
+    ++stats_.tightCells;
+    openLevel({Step::Letter, uint32_t(best), bestLetter, bestSlot});
+    return state_.decideLetter(uint32_t(best), bestLetter);
 }
 
 template <class Mask>

@@ -17,6 +17,16 @@
 // leaves its crossing slots the most texts.  Restarts on a Luby schedule
 // of dead ends cut heavy tails; what was learned stays.
 //
+// That order finds completions fast, since the saved texts lead back to
+// the last one, but some proofs that no completion exists take it many
+// times as long as another order: deciding the open cell whose best
+// letter leaves its crossing slots the fewest texts (per unit of the
+// cell's weight), toward that letter.  No question tells in advance which
+// it is, so a question with assumptions takes turns: 4,000 dead ends by
+// the slot order, then 1,000 by the tightest cell, then twice each, and
+// so on, each turn from the root as after a restart, with the refutations
+// kept.  A question that ends within its first turn never changes order.
+//
 // Two ways to go on from a dead end:
 //   - with learning, it is analysed into a nogood (conflict_analysis.h)
 //     and the search backjumps to where the nogood first says something.
@@ -199,6 +209,13 @@ private:
     // The slot to decide next: the last conflict's while it stays open,
     // else the most constrained.  Pre: some active slot is open.
     uint32_t nextSlot();
+    // In a proving turn: decides the open cell in question whose best
+    // letter leaves its crossing slots the fewest texts, per unit of the
+    // cell's weight, toward that letter.  Pre: some active slot is open.
+    Conflict decideTightestCell();
+    // Whether a question that has met `deadEnds` dead ends in this run is
+    // in a proving turn.
+    bool provingTurn(uint64_t deadEnds) const;
     uint64_t luby(uint64_t i) const;
     // Takes in the nogoods other searches published.  Pre: level 0.
     Conflict importShared();
@@ -261,6 +278,11 @@ private:
     // opposites hold from that level on.
     std::vector<std::vector<Step>> refuted_;
     int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
+    bool proving_ = false;           // without learning, in a question with assumptions: decisions take the tightest cell
+    uint64_t runStart_ = 0;          // conflicts_ when the run began
+    std::vector<uint32_t> letterCounts_;  // per slot, feature and letter: its live texts with the letter there
+    std::vector<size_t> countsAt_;   // per slot: where its counts start in letterCounts_, and the end
+    std::vector<char> countsKnown_;  // per slot: its counts are those of its live texts now
     RegionFocus regions_;            // without learning: the regions of the open slots, one finished at a time
     const bool regionsAllowed_;      // config_.regions, no learning, and no length short of entries
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations

@@ -613,6 +613,48 @@ Conflict LetterState<Mask>::revise(uint32_t slot) {
 }
 
 template <class Mask>
+void LetterState<Mask>::letterCounts(uint32_t slot, uint32_t* out) const {
+    const LengthClass& c = classOfSlot(slot);
+    const Tie* ties = m_.tiesBegin(slot);
+    const size_t tieCount = m_.tieCount(slot);
+    const size_t a = m_.alphabet, features = c.featureCount();
+    const size_t dom = domainOf(slot);
+    const uint64_t* d = dom_[dom].bits;
+    std::fill(out, out + features * a, 0u);
+    // One look at each live text's letters, or a pass over the live blocks
+    // for each live letter of each open cell: whichever is fewer.
+    uint64_t rowPasses = 0;
+    for (size_t i = 0; i < tieCount; ++i) {
+        const size_t n = letters(ties[i].other).count();
+        if (n > 1) rowPasses += n;
+    }
+    if (size_[dom] * tieCount <= rowPasses * blocksLive_[dom]) {
+        forEachBlock(dom, [&](size_t b) {
+            for (uint64_t w = d[b]; w != 0; w &= w - 1) {
+                const uint16_t* l = &c.letterOf[(b * 64 + lowestBit(w)) * features];
+                for (size_t i = 0; i < tieCount; ++i) {
+                    const uint32_t f = ties[i].feature;
+                    if (l[f] != NoLetter) ++out[f * a + l[f]];
+                }
+            }
+        });
+        return;
+    }
+    for (size_t i = 0; i < tieCount; ++i) {
+        const Mask live = letters(ties[i].other);
+        if (live.count() <= 1) continue;
+        const uint32_t f = ties[i].feature;
+        live.forEach([&](size_t l) {
+            const uint64_t* row = c.row(f, l, a);
+            if (row == nullptr) return;
+            uint32_t n = 0;
+            forEachBlock(dom, [&](size_t b) { n += uint32_t(popcount(d[b] & row[b])); });
+            out[f * a + l] = n;
+        });
+    }
+}
+
+template <class Mask>
 uint32_t LetterState<Mask>::roomiestText(uint32_t slot) {
     const LengthClass& c = classOfSlot(slot);
     const Tie* ties = m_.tiesBegin(slot);

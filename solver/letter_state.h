@@ -167,6 +167,11 @@ public:
     // live texts, by the product of their counts; of equal ones, the text
     // whose next free entry comes first in the vocabulary.
     uint32_t roomiestText(uint32_t slot);
+    // Per feature f of the slot's class and letter l, at out[f * alphabet +
+    // l]: the slot's live texts that show l there.  Exact for the live
+    // letters of the slot's open cells (more than one live letter); other
+    // places may read zero.  Pre: the state at its fixpoint.
+    void letterCounts(uint32_t slot, uint32_t* out) const;
     uint64_t openSlots() const { return open_; }
 
     // The slot's live texts as they stood at the root (its bitset or its

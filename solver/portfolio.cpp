@@ -591,6 +591,7 @@ void Portfolio<Mask>::addHelpersWork(SearchStats& stats) const {
         stats.nogoods += h.nogoods;
         stats.nogoodFacts += h.nogoodFacts;
         stats.nogoodUses += h.nogoodUses;
+        stats.tightCells += h.tightCells;
         stats.limitReached = stats.limitReached || h.limitReached;
     }
 }

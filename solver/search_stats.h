@@ -21,6 +21,7 @@ struct SearchStats {
     uint64_t nogoodUses = 0;   // facts that learned nogoods made hold, and dead ends they found
     uint64_t regionSplits = 0;  // regions of open slots split off inside the search
     uint64_t regionTurns = 0;   // of those, the ones whose rest went first after failing
+    uint64_t tightCells = 0;    // decisions a proving turn took at the tightest cell
     bool limitReached = false;  // the search gave up at SearchLimits::nodes or was stopped from outside
 };
 
@@ -72,6 +73,10 @@ struct SearchLimits {
     // searches join it; 0: the search's own measure.  Tests set it low, so
     // that small puzzles are divided among the searches as large ones are.
     uint64_t soloBudget = 0;
+    // Dead ends of a question's first turn of choosing slots by the order,
+    // before the first turn of choosing the tightest cell; 0: the search's
+    // own measure.  Tests set it low, so that small puzzles take both ways.
+    uint64_t findingTurn = 0;
     // Shuffles the lead search's near ties in its slot order; 0: none.  The
     // filling cannot change, only the way to it: a benchmark runs a few
     // seeds to tell a better search from a lucky one.

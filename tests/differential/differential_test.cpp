@@ -87,6 +87,7 @@ struct Comparison {
     std::string fault;                 // for Disagree: what differs
     uint64_t regionSplits = 0;         // regions the program's search split off
     uint64_t regionTurns = 0;          // of those, the ones it turned around
+    uint64_t tightCells = 0;           // its decisions at the tightest cell, in proving turns
 };
 
 // The brief backtracking's tries a slot in the rounds that cut it short,
@@ -105,9 +106,11 @@ const uint64_t DividedSoloBudget = 1;
 // solo: the dead ends its lead meets on a question alone before the
 // question is divided (0: its own).
 // lead: the seed its lead search breaks near ties by (0: none).
+// turns: the dead ends of a question's first turn of choosing slots by the
+// order, before a turn of choosing the tightest cell (0: its own).
 Comparison compareSearches(const std::string& vocabulary, const std::string& crossword,
                            uint64_t stepLimit, SearchWatch* watch = nullptr, size_t threads = 1,
-                           uint64_t tries = 0, uint64_t solo = 0, uint64_t lead = 0) {
+                           uint64_t tries = 0, uint64_t solo = 0, uint64_t lead = 0, uint64_t turns = 0) {
     Comparison out;
     auto disagree = [&out](const std::string& fault) {
         out.verdict = Verdict::Disagree;
@@ -146,6 +149,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     limits.backtrackingTries = tries;
     limits.soloBudget = solo;
     limits.leadSeed = lead;
+    limits.findingTurn = turns;
     // Cut short, the brief backtracking no longer settles what it settles
     // in a moment, and the ways after it can take minutes on instances of
     // many parts that compete for every entry: those count as skipped.
@@ -153,6 +157,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
     const bool solved = findFirstFilling(&stats, &filling, limits);
     out.regionSplits = stats.regionSplits;
     out.regionTurns = stats.regionTurns;
+    out.tightCells = stats.tightCells;
     if (watch != nullptr) watch->end();
     if (tries != 0 && stats.limitReached) {
         out.verdict = Verdict::Skipped;
@@ -188,6 +193,7 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
         explain.search.threads = threads;
         explain.search.backtrackingTries = tries;
         explain.search.soloBudget = solo;
+        explain.search.findingTurn = turns;
         const size_t slots = Slots.size();
         const UnfillableSet set = findUnfillableSet(explain);
         if (Slots.size() != slots || !blankAndUnused().empty())
@@ -211,10 +217,11 @@ Comparison compareSearches(const std::string& vocabulary, const std::string& cro
 
 // A smaller puzzle that still tells the two searches apart.
 PuzzleShape shrinkDisagreement(const PuzzleShape& shape, uint64_t stepLimit, Clock::time_point deadline,
-                               SearchWatch* watch, size_t threads, uint64_t tries, uint64_t solo, uint64_t lead) {
+                               SearchWatch* watch, size_t threads, uint64_t tries, uint64_t solo, uint64_t lead,
+                               uint64_t turns) {
     return shrink(shape, [&](const PuzzleShape& s) {
         return compareSearches(plainVocabularyText(s), plainCrosswordText(s), stepLimit, watch, threads, tries, solo,
-                               lead).verdict ==
+                               lead, turns).verdict ==
                Verdict::Disagree;
     }, deadline);
 }
@@ -260,9 +267,12 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         // the lead search breaks its near ties by a seed: the benchmarks'
         // seeds may change the way to the filling, never the filling.
         const uint64_t lead = (instances / (4 * ThreadCounts.size())) % 2 == 1 ? instance.seed : 0;
+        // And every other twenty-four, a question's turns are one dead end
+        // long at first, so that small puzzles also choose the tightest cell.
+        const uint64_t turns = (instances / (8 * ThreadCounts.size())) % 2 == 1 ? 1 : 0;
         ++instances;
         const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch,
-                                             threads, tries, solo, lead);
+                                             threads, tries, solo, lead, turns);
         Tally& tally = tallies[instance.profile];
         if (c.verdict == Verdict::Skipped) {
             ++tally.skipped;
@@ -275,15 +285,17 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
                    << threads << (threads == 1 ? " thread" : " threads")
                    << (tries != 0 ? ", " + std::to_string(tries) + " backtracking tries a slot" : std::string())
                    << (solo != 0 ? ", divided after " + std::to_string(solo) + " dead end" : std::string())
-                   << (lead != 0 ? ", lead seed " + std::to_string(lead) : std::string()) << "): "
+                   << (lead != 0 ? ", lead seed " + std::to_string(lead) : std::string())
+                   << (turns != 0 ? ", turns from the first dead end" : std::string()) << "): "
                    << c.fault << "\n  vocabulary " << escaped(instance.vocabularyText)
                    << "\n  crossword " << escaped(instance.crosswordText);
             const PuzzleShape small = shrinkDisagreement(instance.shape, instance.stepLimit,
                                                          Clock::now() + std::chrono::seconds(30), &watch, threads, tries,
-                                                         solo, lead);
+                                                         solo, lead, turns);
             const std::string v = plainVocabularyText(small), x = plainCrosswordText(small);
             if (v != instance.vocabularyText || x != instance.crosswordText) {
-                const Comparison again = compareSearches(v, x, instance.stepLimit, &watch, threads, tries, solo, lead);
+                const Comparison again =
+                    compareSearches(v, x, instance.stepLimit, &watch, threads, tries, solo, lead, turns);
                 report << "\nshrunk to: " << again.fault << "\n  vocabulary " << escaped(v)
                        << "\n  crossword " << escaped(x);
             }
@@ -346,6 +358,33 @@ TEST(Differential, JoinedBlocksSplitIntoRegionsAndAgree) {
     }
     std::cout << "joined: " << joined << " instances compared, " << splits << " regions split" << std::endl;
     EXPECT_GT(splits, 0u) << "no joined instance split into regions";
+}
+
+// A question that has met many dead ends takes turns at choosing the
+// tightest cell, which small puzzles never reach with the search's own turn
+// lengths.  With turns one dead end long from the start, the first 60
+// instances that the plain search settles are compared with it, at one,
+// two and four threads.
+TEST(Differential, ProvingTurnsChooseTheTightestCellAndAgree) {
+    SearchWatch watch(std::chrono::seconds(120));
+    for (const size_t threads : ThreadCounts) {
+        uint64_t compared = 0, tight = 0;
+        for (uint64_t seed = 1; compared < 60 && seed < 20000; ++seed) {
+            const Instance instance = generateInstance(seed);
+            if (instance.profile == "scarce") continue;
+            const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit,
+                                                 &watch, threads, 0, 0, 0, 1);
+            if (c.verdict == Verdict::Skipped) continue;
+            ++compared;
+            ASSERT_NE(c.verdict, Verdict::Disagree)
+                << "instance with seed " << seed << ", " << threads << " threads: " << c.fault << "\n  vocabulary "
+                << escaped(instance.vocabularyText) << "\n  crossword " << escaped(instance.crosswordText);
+            tight += c.tightCells;
+        }
+        std::cout << threads << " threads: " << compared << " instances compared, " << tight
+                  << " tightest-cell decisions" << std::endl;
+        EXPECT_GT(tight, 0u) << "no instance took a proving turn on " << threads << " threads";
+    }
 }
 
 // Small instances on the edges of the rules the two searches must share,
