@@ -509,13 +509,15 @@ template <class Mask>
 Conflict CompletionSearch<Mask>::decideTightestCell() {
     const LetterModel& m = state_.model();
     const size_t a = m.alphabet;
-    if (countsAt_.empty()) {
-        countsAt_.assign(m.slotCount() + 1, 0);
-        for (size_t s = 0; s < m.slotCount(); ++s)
-            countsAt_[s + 1] = countsAt_[s] + m.classes[m.classOf[s]].featureCount() * a;
-        letterCounts_.assign(countsAt_.back(), 0);
-    }
+    // A slot's counts get their room when first asked for: on a large
+    // grid a question's turns reach only some of its slots.
+    if (countsAt_.empty()) countsAt_.assign(m.slotCount(), NoCounts);
     const auto countsOf = [&](uint32_t slot) -> const uint32_t* {
+        if (countsAt_[slot] == NoCounts) {
+            countsAt_[slot] = letterCounts_.size();
+            letterCounts_.resize(letterCounts_.size() + m.classes[m.classOf[slot]].featureCount() * a);
+            countsKnown_[slot] = 0;
+        }
         uint32_t* out = letterCounts_.data() + countsAt_[slot];
         if (!countsKnown_[slot]) {
             state_.letterCounts(slot, out);

@@ -281,7 +281,8 @@ private:
     bool proving_ = false;           // without learning, in a question with assumptions: decisions take the tightest cell
     uint64_t runStart_ = 0;          // conflicts_ when the run began
     std::vector<uint32_t> letterCounts_;  // per slot, feature and letter: its live texts with the letter there
-    std::vector<size_t> countsAt_;   // per slot: where its counts start in letterCounts_, and the end
+    std::vector<size_t> countsAt_;   // per slot: where its counts start in letterCounts_, or NoCounts
+    static constexpr size_t NoCounts = ~size_t(0);
     std::vector<char> countsKnown_;  // per slot: its counts are those of its live texts now
     RegionFocus regions_;            // without learning: the regions of the open slots, one finished at a time
     const bool regionsAllowed_;      // config_.regions, no learning, and no length short of entries
