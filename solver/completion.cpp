@@ -297,7 +297,8 @@ bool CompletionSearch<Mask>::onDeadEnd(const Conflict& conflict, const std::vect
     }
     floor_ = std::min(floor_, state_.level());
     // A new turn starts from the root, as a restart does.
-    const bool turn = !config_.learning && !assumptions.empty() && provingTurn(conflicts_ - runStart_) != proving_;
+    const bool turn = config_.turns && !config_.learning && !assumptions.empty() &&
+                      provingTurn(conflicts_ - runStart_) != proving_;
     if (!pending_ && (conflicts_ >= restartAt_ || turn)) {
         if (conflicts_ >= restartAt_) restartAt_ = conflicts_ + config_.restartUnit * luby(restarts_++);
         if (turn) proving_ = !proving_;

@@ -26,6 +26,9 @@
 // the slot order, then 1,000 by the tightest cell, then twice each, and
 // so on, each turn from the root as after a restart, with the refutations
 // kept.  A question that ends within its first turn never changes order.
+// Only a search alone on its question takes turns: where several divide
+// it, a part that holds a completion would wait out the turns, and
+// measured on 2 and 4 cores that lost more than the proofs won.
 //
 // Two ways to go on from a dead end:
 //   - with learning, it is analysed into a nogood (conflict_analysis.h)
@@ -81,6 +84,7 @@ struct SearchConfig {
     bool learning = false;       // dead ends are analysed into nogoods, else taken back one by one
     bool shareWeights = true;    // without learning: the cells' weights are the ones the searches share
     bool regions = true;         // without learning: the open slots' regions, one finished at a time
+    bool turns = true;           // without learning: a question with assumptions takes proving turns
 };
 
 class Division;
@@ -278,7 +282,7 @@ private:
     // opposites hold from that level on.
     std::vector<std::vector<Step>> refuted_;
     int64_t lastConflict_ = -1;      // without learning: the slot of the latest decision that failed at once, or -1
-    bool proving_ = false;           // without learning, in a question with assumptions: decisions take the tightest cell
+    bool proving_ = false;           // in a proving turn: decisions take the tightest cell
     uint64_t runStart_ = 0;          // conflicts_ when the run began
     std::vector<uint32_t> letterCounts_;  // per slot, feature and letter: its live texts with the letter there
     std::vector<size_t> countsAt_;   // per slot: where its counts start in letterCounts_, or NoCounts

@@ -42,6 +42,7 @@ SearchConfig helperConfig(size_t index, size_t helpers) {
     c.restartUnit = units[index % (sizeof units / sizeof units[0])];
     c.phases = index % 3 != 2;
     c.regions = false;
+    c.turns = false;
     c.learning = index == 1 && helpers >= RacingFrom;
     if (c.learning) c.weightGrowth = 1.05;
     return c;
@@ -60,9 +61,11 @@ Portfolio<Mask>::Portfolio(const LetterModel& model, SearchStats& stats, const S
     Worker& lead = *workers_[0];
     lead.state.reset(new LetterState<Mask>(model, false));
     lead.state->nogoods().shareBudget(threads_);
-    // The regions are for one core, where no other search shares a question.
+    // The regions and the proving turns are for one core, where no other
+    // search shares a question.
     SearchConfig config;
     config.regions = threads_ == 1;
+    config.turns = threads_ == 1;
     config.seed = limits.leadSeed;
     lead.search.reset(new CompletionSearch<Mask>(*lead.state, stats, limits, config, &shared_, 0));
 }

@@ -268,7 +268,8 @@ TEST(Differential, ProgramSearchAgreesWithPlainSearchOnRandomInstances) {
         // seeds may change the way to the filling, never the filling.
         const uint64_t lead = (instances / (4 * ThreadCounts.size())) % 2 == 1 ? instance.seed : 0;
         // And every other twenty-four, a question's turns are one dead end
-        // long at first, so that small puzzles also choose the tightest cell.
+        // long at first, so that small puzzles on one thread also choose the
+        // tightest cell.
         const uint64_t turns = (instances / (8 * ThreadCounts.size())) % 2 == 1 ? 1 : 0;
         ++instances;
         const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit, &watch,
@@ -362,29 +363,26 @@ TEST(Differential, JoinedBlocksSplitIntoRegionsAndAgree) {
 
 // A question that has met many dead ends takes turns at choosing the
 // tightest cell, which small puzzles never reach with the search's own turn
-// lengths.  With turns one dead end long from the start, the first 60
-// instances that the plain search settles are compared with it, at one,
-// two and four threads.
+// lengths.  With turns one dead end long from the start, the first 200
+// instances that the plain search settles are compared with it, on one
+// thread (several searches on a question take no turns).
 TEST(Differential, ProvingTurnsChooseTheTightestCellAndAgree) {
     SearchWatch watch(std::chrono::seconds(120));
-    for (const size_t threads : ThreadCounts) {
-        uint64_t compared = 0, tight = 0;
-        for (uint64_t seed = 1; compared < 60 && seed < 20000; ++seed) {
-            const Instance instance = generateInstance(seed);
-            if (instance.profile == "scarce") continue;
-            const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit,
-                                                 &watch, threads, 0, 0, 0, 1);
-            if (c.verdict == Verdict::Skipped) continue;
-            ++compared;
-            ASSERT_NE(c.verdict, Verdict::Disagree)
-                << "instance with seed " << seed << ", " << threads << " threads: " << c.fault << "\n  vocabulary "
-                << escaped(instance.vocabularyText) << "\n  crossword " << escaped(instance.crosswordText);
-            tight += c.tightCells;
-        }
-        std::cout << threads << " threads: " << compared << " instances compared, " << tight
-                  << " tightest-cell decisions" << std::endl;
-        EXPECT_GT(tight, 0u) << "no instance took a proving turn on " << threads << " threads";
+    uint64_t compared = 0, tight = 0;
+    for (uint64_t seed = 1; compared < 200 && seed < 20000; ++seed) {
+        const Instance instance = generateInstance(seed);
+        if (instance.profile == "scarce") continue;
+        const Comparison c = compareSearches(instance.vocabularyText, instance.crosswordText, instance.stepLimit,
+                                             &watch, 1, 0, 0, 0, 1);
+        if (c.verdict == Verdict::Skipped) continue;
+        ++compared;
+        ASSERT_NE(c.verdict, Verdict::Disagree)
+            << "instance with seed " << seed << ": " << c.fault << "\n  vocabulary "
+            << escaped(instance.vocabularyText) << "\n  crossword " << escaped(instance.crosswordText);
+        tight += c.tightCells;
     }
+    std::cout << compared << " instances compared, " << tight << " tightest-cell decisions" << std::endl;
+    EXPECT_GT(tight, 0u) << "no instance took a proving turn";
 }
 
 // Small instances on the edges of the rules the two searches must share,
