@@ -68,7 +68,6 @@ void CompletionSearch<Mask>::setActive(const std::vector<uint32_t>& slots) {
     for (uint32_t s : activeList_) active_[s] = 0;
     activeList_.clear();
     state_.changedSlots().clear();
-    std::fill(countsKnown_.begin(), countsKnown_.end(), 0);
     matching_.clear();
     floor_ = 0;
     pending_ = Conflict();
@@ -406,15 +405,15 @@ void CompletionSearch<Mask>::restartKeepingRefutations(const std::vector<Assumpt
 
 template <class Mask>
 Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumptions, uint64_t budget) {
-    const uint64_t conflictsAtStart = conflicts_;
     runStart_ = conflicts_;
     proving_ = false;
+    // The caller may have moved the state since the last run, and cleared
+    // the list of slots that changed, by which the letter counts are kept.
     std::fill(countsKnown_.begin(), countsKnown_.end(), 0);
-    // The caller may have moved the state since the last run.
     regions_.clear();
     for (;;) {
         if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
-        if (budget != 0 && conflicts_ - conflictsAtStart >= budget) return Completion::Budget;
+        if (budget != 0 && conflicts_ - runStart_ >= budget) return Completion::Budget;
         if (inUnit_) {
             if (shared_->division->moot(unit_)) return Completion::Stopped;
             if (growable_ != nullptr && shared_->division->wantsPart()) offerPart();
@@ -517,7 +516,6 @@ Conflict CompletionSearch<Mask>::decideTightestCell() {
         if (countsAt_[slot] == NoCounts) {
             countsAt_[slot] = letterCounts_.size();
             letterCounts_.resize(letterCounts_.size() + m.classes[m.classOf[slot]].featureCount() * a);
-            countsKnown_[slot] = 0;
         }
         uint32_t* out = letterCounts_.data() + countsAt_[slot];
         if (!countsKnown_[slot]) {

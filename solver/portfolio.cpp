@@ -594,7 +594,6 @@ void Portfolio<Mask>::addHelpersWork(SearchStats& stats) const {
         stats.nogoods += h.nogoods;
         stats.nogoodFacts += h.nogoodFacts;
         stats.nogoodUses += h.nogoodUses;
-        stats.tightCells += h.tightCells;
         stats.limitReached = stats.limitReached || h.limitReached;
     }
 }
