@@ -11,13 +11,15 @@
 // questions: the first alone, as assumptions on its letters, so that what
 // its refutation learns rules out every candidate with the same letters;
 // then groups that double after each refutation, so that one proof rules
-// out many.  A refuted candidate leaves the root for good; a completion
-// found becomes the new S, and when it gives slot k the earliest live
-// candidate, that is slot k's text.  When no candidate comes before S[k],
-// slot k keeps it with no search at all.  On several cores the groups are
-// asked together, as units in order, and divided among the searches
-// (portfolio.h); each answer is exact, so the filling is the same whoever
-// answers.
+// out many.  On one core the first slot's candidates are all asked alone:
+// with no slot fixed, a group leaves the whole grid open, and its proof
+// takes longer than its words' proofs one by one.  A refuted candidate
+// leaves the root for good; a completion found becomes the new S, and
+// when it gives slot k the earliest live candidate, that is slot k's text.
+// When no candidate comes before S[k], slot k keeps it with no search at
+// all.  On several cores the groups are asked together, as units in order,
+// and divided among the searches (portfolio.h); each answer is exact, so
+// the filling is the same whoever answers.
 //
 // Each question searches only the part of the grid that holds slot k: the
 // open slots reachable from it through cells with more than one live
@@ -230,7 +232,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             portfolio_.endQuestion();
             for (size_t i = 0; i < size; ++i)
                 if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
-            width *= 2;
+            if (k > 0 || portfolio_.divides()) width *= 2;
             continue;
         }
         if (r != Completion::Found) return Outcome::NoFilling;  // cannot happen: S completes the root
