@@ -613,6 +613,14 @@ Conflict LetterState<Mask>::revise(uint32_t slot) {
 }
 
 template <class Mask>
+uint64_t LetterState<Mask>::liveIn(size_t d, const uint64_t* row) const {
+    const uint64_t* bits = dom_[d].bits;
+    uint64_t n = 0;
+    forEachBlock(d, [&](size_t b) { n += uint64_t(popcount(bits[b] & row[b])); });
+    return n;
+}
+
+template <class Mask>
 void LetterState<Mask>::letterCounts(uint32_t slot, uint32_t* out) const {
     const LengthClass& c = classOfSlot(slot);
     const Tie* ties = m_.tiesBegin(slot);
@@ -646,10 +654,7 @@ void LetterState<Mask>::letterCounts(uint32_t slot, uint32_t* out) const {
         const uint32_t f = ties[i].feature;
         live.forEach([&](size_t l) {
             const uint64_t* row = c.row(f, l, a);
-            if (row == nullptr) return;
-            uint32_t n = 0;
-            forEachBlock(dom, [&](size_t b) { n += uint32_t(popcount(d[b] & row[b])); });
-            out[f * a + l] = n;
+            if (row != nullptr) out[f * a + l] = uint32_t(liveIn(dom, row));
         });
     }
 }
@@ -688,8 +693,7 @@ uint32_t LetterState<Mask>::roomiestText(uint32_t slot) {
             }
             live.forEach([&](size_t letter) {
                 const uint64_t* row = oc.row(back->feature, letter, a);
-                uint64_t n = 0;
-                if (row != nullptr) forEachBlock(od, [&](size_t b) { n += uint64_t(popcount(d[b] & row[b])); });
+                const uint64_t n = row != nullptr ? liveIn(od, row) : 0;
                 room_[i * a + letter] += n == 0 ? -1e9 : std::log(double(n));
             });
         }
