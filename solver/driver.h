@@ -188,13 +188,14 @@ private:
     Completion askOverParts(std::vector<uint32_t>& question, std::vector<Assumption>& assumptions);
 
     // One round of decide() on several searches: the candidates, in
-    // order, cut into units that double in size from width on, asked as one
-    // question (Portfolio::askUnits).  Every unit refuted is ruled out for
-    // slot k for good; a completion found becomes S.  Post: width is the
-    // size of the first unit not refuted; refuted tells whether any was.
-    // Pre: the question has no reservations.
+    // order, cut into units that double in size from width on (the first
+    // slot's stay that size), asked as one question (Portfolio::askUnits,
+    // with solo as the lead's budget alone).  Every unit refuted is ruled
+    // out for slot k for good; a completion found becomes S.  Post: width
+    // is the size of the first unit not refuted; refuted tells whether any
+    // was.  Pre: the question has no reservations.
     Outcome decideInUnits(uint32_t k, const std::vector<uint32_t>& question, const std::vector<uint32_t>& candidates,
-                          size_t& width, bool& refuted);
+                          size_t& width, bool& refuted, uint64_t solo);
 
     // Decides slot k.  The candidates before S[k] are put to questions in
     // groups that double in size after each refutation: the first alone,

@@ -11,15 +11,16 @@
 // questions: the first alone, as assumptions on its letters, so that what
 // its refutation learns rules out every candidate with the same letters;
 // then groups that double after each refutation, so that one proof rules
-// out many.  On one core the first slot's candidates are all asked alone:
-// with no slot fixed, a group leaves the whole grid open, and its proof
-// takes longer than its words' proofs one by one.  A refuted candidate
+// out many.  The first slot's candidates are all asked alone: with no slot
+// fixed, a group leaves the whole grid open, and its proof takes longer
+// than its words' proofs one by one.  A refuted candidate
 // leaves the root for good; a completion found becomes the new S, and
 // when it gives slot k the earliest live candidate, that is slot k's text.
 // When no candidate comes before S[k], slot k keeps it with no search at
-// all.  On several cores the groups are asked together, as units in order,
-// and divided among the searches (portfolio.h); each answer is exact, so
-// the filling is the same whoever answers.
+// all.  On several cores the groups (the first slot's single words) are
+// asked together, as units in order, and divided among the searches
+// (portfolio.h); each answer is exact, so the filling is the same whoever
+// answers.
 //
 // Each question searches only the part of the grid that holds slot k: the
 // open slots reachable from it through cells with more than one live
@@ -125,11 +126,14 @@ Outcome Driver<Mask>::run(std::vector<uint32_t>& texts) {
 
 template <class Mask>
 Outcome Driver<Mask>::decideInUnits(uint32_t k, const std::vector<uint32_t>& question, const std::vector<uint32_t>& candidates,
-                      size_t& width, bool& refuted) {
+                      size_t& width, bool& refuted, uint64_t solo) {
     units_.clear();
     unitStart_.clear();
     unitGroups_.clear();
-    for (size_t at = 0, size = width; at < candidates.size(); at += size, size *= 2) {
+    // The first slot's candidates go one a unit, like one core asks them;
+    // later slots' units double.
+    const size_t growth = k == 0 ? 1 : 2;
+    for (size_t at = 0, size = width; at < candidates.size(); at += size, size *= growth) {
         size = std::min(size, candidates.size() - at);
         unitStart_.push_back(at);
         units_.emplace_back();
@@ -146,7 +150,7 @@ Outcome Driver<Mask>::decideInUnits(uint32_t k, const std::vector<uint32_t>& que
     for (size_t u = 0, g = 0; u < units_.size(); ++u)
         if (unitStart_[u + 1] - unitStart_[u] > 1) units_[u].assign(1, {Assumption::Group, k, 0, unitGroups_[g++].data()});
     const QuestionClock clock = startQuestion();
-    const Completion r = portfolio_.askUnits(question, units_, &known_, outcome_, completion_);
+    const Completion r = portfolio_.askUnits(question, units_, &known_, outcome_, completion_, solo);
     endRecord(clock, k, candidates.size(), r);
     if (r == Completion::GaveUp) return Outcome::GaveUp;
     if (r != Completion::Found && r != Completion::Refuted) return Outcome::NoFilling;  // cannot happen: S completes the root
@@ -188,6 +192,11 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
     std::vector<uint32_t> question, candidates;
     std::vector<Assumption> assumptions;
     size_t width = 1;
+    // Several cores, first slot: the lead's dead ends on its questions so far.
+    // Its words are asked one a unit, each cheap, so the lead answers them
+    // alone only while they add up to one question's solo budget; after
+    // that every question starts the helpers at its first dead end.
+    uint64_t soloSpent = 0;
     for (;;) {
         if (state().decided(k)) {
             answer = state().textOf(k);
@@ -211,7 +220,11 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             // about one after another are asked together, as units in
             // order, so that the cores share them and a completion
             // found for one group waits only for the groups before it.
-            const Outcome o = decideInUnits(k, question, candidates, width, refuted);
+            uint64_t solo = 0;
+            if (k == 0) solo = soloSpent < portfolio_.soloBudget() ? portfolio_.soloBudget() - soloSpent : 1;
+            const uint64_t before = stats_.failures;
+            const Outcome o = decideInUnits(k, question, candidates, width, refuted, solo);
+            soloSpent += stats_.failures - before;
             if (o != Outcome::Filled) return o;
             continue;
         }
@@ -232,7 +245,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             portfolio_.endQuestion();
             for (size_t i = 0; i < size; ++i)
                 if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
-            if (k > 0 || portfolio_.divides()) width *= 2;
+            if (k > 0) width *= 2;
             continue;
         }
         if (r != Completion::Found) return Outcome::NoFilling;  // cannot happen: S completes the root

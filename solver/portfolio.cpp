@@ -379,7 +379,7 @@ Completion Portfolio<Mask>::divide(const Task& task) {
 
 template <class Mask>
 Completion Portfolio<Mask>::startQuestion(const std::vector<uint32_t>& active, const std::vector<Assumption>& first,
-                                          const std::vector<uint32_t>* known) {
+                                          const std::vector<uint32_t>* known, uint64_t solo) {
     questionSlots_ = active;
     Worker& lead = *workers_[0];
     if (!keepsGroupNogoods(lead, first)) lead.state->nogoods().dropGroupNogoods();
@@ -388,7 +388,7 @@ Completion Portfolio<Mask>::startQuestion(const std::vector<uint32_t>& active, c
     winner_ = 0;
     // The helpers are idle between questions: the last one's stop is over.
     shared_.stop.store(false, std::memory_order_relaxed);
-    const Completion r = lead.search->run(first, alone_ ? 0 : soloBudget_);
+    const Completion r = lead.search->run(first, alone_ ? 0 : solo != 0 ? solo : soloBudget_);
     refutedAt_ = lead.search->refutedAt();
     if (r == Completion::Budget) {
         if (!helpersOn_) startHelpers();
@@ -421,10 +421,10 @@ template <class Mask>
 Completion Portfolio<Mask>::askUnits(const std::vector<uint32_t>& active,
                                      const std::vector<std::vector<Assumption>>& units,
                                      const std::vector<uint32_t>* known, std::vector<UnitAnswer>& outcome,
-                                     std::vector<uint32_t>& completion) {
+                                     std::vector<uint32_t>& completion, uint64_t solo) {
     assumptions_ = &units[0];
     outcome.assign(units.size(), UnitAnswer::Open);
-    const Completion r = startQuestion(active, units[0], known);
+    const Completion r = startQuestion(active, units[0], known, solo);
     if (r != Completion::Budget) {
         if (r == Completion::Refuted) outcome[0] = UnitAnswer::Refuted;
         if (r == Completion::Found) {

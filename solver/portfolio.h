@@ -60,15 +60,21 @@ public:
                    const std::vector<uint32_t>* known);
     // Whether questions are divided among several searches.
     bool divides() const { return !alone_; }
+    // The dead ends the lead spends on a question alone before the helpers join.
+    uint64_t soloBudget() const { return soloBudget_; }
     // Asks the units' questions over the active slots, as one question
     // answered by the first unit that has a completion once every unit
     // before it has none.  Returns Found with that completion, per active
     // slot, in completion; Refuted when every unit is refuted; else what
     // ended it.  outcome: how each unit came out (the later ones are left
-    // open once one has a completion).  Pre: no unit has reservations.
+    // open once one has a completion).  solo: the dead ends the lead may
+    // spend on the first unit alone before the helpers join, 0 for its
+    // usual budget; units that are each cheap to answer but many want a
+    // small one, or the lead answers them one question at a time.
+    // Pre: no unit has reservations.
     Completion askUnits(const std::vector<uint32_t>& active, const std::vector<std::vector<Assumption>>& units,
                         const std::vector<uint32_t>* known, std::vector<UnitAnswer>& outcome,
-                        std::vector<uint32_t>& completion);
+                        std::vector<uint32_t>& completion, uint64_t solo = 0);
     // Brings the lead's root to its fixpoint: what the letters and entries
     // imply before any decision.  Pre: between questions.
     Conflict propagateRoot();
@@ -166,10 +172,11 @@ private:
     // question, or null when r is not Found.
     const std::vector<uint32_t>* completionOf(Worker& w, const Task& task, Completion r);
     // The lead's part of every question: it takes the question's slots and
-    // its first unit and answers alone within its budget.  Returns Budget
-    // when the helpers are to join, started.
+    // its first unit and answers alone within its budget (solo dead ends,
+    // or the usual budget when 0).  Returns Budget when the helpers are to
+    // join, started.
     Completion startQuestion(const std::vector<uint32_t>& active, const std::vector<Assumption>& first,
-                             const std::vector<uint32_t>* known);
+                             const std::vector<uint32_t>* known, uint64_t solo = 0);
     // Logs the cells the lead's root has narrowed since the last call, once
     // the helpers run.
     void logRootLetters();

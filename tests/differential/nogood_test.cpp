@@ -192,8 +192,10 @@ std::string fixedBounds(const std::string& vocabulary, const std::string& crossw
         open.push_back({s.lo, mid, s.fixedLo, f});
         open.push_back({mid, s.hi, f, s.fixedHi});
     }
+    // A probe that learned more than the full run is a fault already; its
+    // extra nogoods have no bound to take.
     for (const Probe& p : probes)
-        for (size_t i = 0; i < p.learned; ++i) bound[i] = std::min<uint64_t>(bound[i], p.fixed);
+        for (size_t i = 0; i < std::min(p.learned, bound.size()); ++i) bound[i] = std::min<uint64_t>(bound[i], p.fixed);
     return fault;
 }
 
