@@ -37,6 +37,9 @@ CompletionSearch<Mask>::CompletionSearch(LetterState<Mask>& state, SearchStats& 
     refreshed_.assign(slots, 0);
     countsKnown_.assign(slots, 0);
     const size_t cells = state.model().cellCount();
+    cellTop_.assign(cells, 0);
+    cellTopLetter_.assign(cells, 0);
+    cellTopKnown_.assign(cells, 0);
     if (shared != nullptr && shared->weights && !config.learning && config.shareWeights) {
         cellWeight_ = shared->weights.get();
     } else {
@@ -111,8 +114,12 @@ void CompletionSearch<Mask>::refreshOrder() {
         std::fill(refreshed_.begin(), refreshed_.end(), 0);
         refreshStamp_ = 1;
     }
+    const LetterModel& m = state_.model();
     for (uint32_t s : changed) {
-        countsKnown_[s] = 0;
+        if (countsKnown_[s]) {
+            countsKnown_[s] = 0;
+            for (const Tie* t = m.tiesBegin(s); t != m.tiesEnd(s); ++t) cellTopKnown_[t->other] = 0;
+        }
         if (!active_[s] || refreshed_[s] == refreshStamp_) continue;
         refreshed_[s] = refreshStamp_;
         matching_.changed(s);
@@ -410,6 +417,7 @@ Completion CompletionSearch<Mask>::run(const std::vector<Assumption>& assumption
     // The caller may have moved the state since the last run, and cleared
     // the list of slots that changed, by which the letter counts are kept.
     std::fill(countsKnown_.begin(), countsKnown_.end(), 0);
+    std::fill(cellTopKnown_.begin(), cellTopKnown_.end(), 0);
     regions_.clear();
     for (;;) {
         if (shared_ != nullptr && shared_->stop.load(std::memory_order_relaxed)) return Completion::Stopped;
@@ -544,18 +552,24 @@ Conflict CompletionSearch<Mask>::decideTightestCell() {
                 }
             if (!first) continue;
             // Room is the product of the crossing slots' texts with the letter.
-            double top = -1;
-            uint32_t topLetter = 0;
-            live.forEach([&](size_t l) {
-                double room = 1;
-                for (const Tie* back = m.cellBegin(cell); back != m.cellEnd(cell); ++back)
-                    room *= double(countsOf(back->other)[back->feature * a + l]);
-                if (room > top) {
-                    top = room;
-                    topLetter = uint32_t(l);
-                }
-            });
-            top /= cellWeight_[cell].load(std::memory_order_relaxed);
+            if (!cellTopKnown_[cell]) {
+                double top = -1;
+                uint32_t topLetter = 0;
+                live.forEach([&](size_t l) {
+                    double room = 1;
+                    for (const Tie* back = m.cellBegin(cell); back != m.cellEnd(cell); ++back)
+                        room *= double(countsOf(back->other)[back->feature * a + l]);
+                    if (room > top) {
+                        top = room;
+                        topLetter = uint32_t(l);
+                    }
+                });
+                cellTop_[cell] = top;
+                cellTopLetter_[cell] = topLetter;
+                cellTopKnown_[cell] = 1;
+            }
+            const double top = cellTop_[cell] / cellWeight_[cell].load(std::memory_order_relaxed);
+            const uint32_t topLetter = cellTopLetter_[cell];
             if (best < 0 || top < bestRoom || (top == bestRoom && n < bestLive)) {
                 best = cell;
                 bestLetter = topLetter;

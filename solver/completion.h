@@ -288,6 +288,12 @@ private:
     std::vector<size_t> countsAt_;   // per slot: where its counts start in letterCounts_, or NoCounts
     static constexpr size_t NoCounts = ~size_t(0);
     std::vector<char> countsKnown_;  // per slot: its counts are those of its live texts now
+    // Per cell, the proving turns' room of its best letter, kept while no
+    // slot through the cell changes: between two decisions most of a large
+    // grid does not, and working the rooms out is most of a turn's cost.
+    std::vector<double> cellTop_;          // per cell: the largest product of crossing counts over its letters
+    std::vector<uint32_t> cellTopLetter_;  // per cell: the first letter with that product
+    std::vector<char> cellTopKnown_;       // per cell: both are those of its slots' live texts now
     RegionFocus regions_;            // without learning: the regions of the open slots, one finished at a time
     const bool regionsAllowed_;      // config_.regions, no learning, and no length short of entries
     std::vector<std::vector<Literal<Mask>>> kept_;  // scratch of restartKeepingRefutations
