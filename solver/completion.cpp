@@ -116,6 +116,8 @@ void CompletionSearch<Mask>::refreshOrder() {
     }
     const LetterModel& m = state_.model();
     for (uint32_t s : changed) {
+        // A cell's room is worked out from the counts of every slot through
+        // it, so only a slot whose counts were known can have cells to clear.
         if (countsKnown_[s]) {
             countsKnown_[s] = 0;
             for (const Tie* t = m.tiesBegin(s); t != m.tiesEnd(s); ++t) cellTopKnown_[t->other] = 0;

@@ -187,6 +187,10 @@ private:
     // others are a filling of the root.
     Completion askOverParts(std::vector<uint32_t>& question, std::vector<Assumption>& assumptions);
 
+    // How much larger slot k's next group of candidates is than the last:
+    // the first slot's are asked one at a time, with nothing fixed yet.
+    static size_t growthOf(uint32_t k) { return k == 0 ? 1 : 2; }
+
     // One round of decide() on several searches: the candidates, in
     // order, cut into units that double in size from width on (the first
     // slot's stay that size), asked as one question (Portfolio::askUnits,

@@ -130,10 +130,7 @@ Outcome Driver<Mask>::decideInUnits(uint32_t k, const std::vector<uint32_t>& que
     units_.clear();
     unitStart_.clear();
     unitGroups_.clear();
-    // The first slot's candidates go one a unit, like one core asks them;
-    // later slots' units double.
-    const size_t growth = k == 0 ? 1 : 2;
-    for (size_t at = 0, size = width; at < candidates.size(); at += size, size *= growth) {
+    for (size_t at = 0, size = width; at < candidates.size(); at += size, size *= growthOf(k)) {
         size = std::min(size, candidates.size() - at);
         unitStart_.push_back(at);
         units_.emplace_back();
@@ -245,7 +242,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             portfolio_.endQuestion();
             for (size_t i = 0; i < size; ++i)
                 if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
-            if (k > 0) width *= 2;
+            width *= growthOf(k);
             continue;
         }
         if (r != Completion::Found) return Outcome::NoFilling;  // cannot happen: S completes the root
