@@ -193,8 +193,15 @@ for signal in INT TERM HUP; do
     failed=1
   fi
   # The listing and the blank line after the size lines stay; nothing follows.
+  # The pane may not yet have read the program's last bytes (the erase) when
+  # its status is written: the screen gets up to 2 s to catch up.
   expected=$(sed -e 's/[[:space:]]*$//' "$fixture/expected_stdout" | sed -n '1,/^Field\.size() /p')
   actual=$(screen)
+  for _ in $(seq 20); do
+    [ "$actual" = "$expected" ] && break
+    sleep 0.1
+    actual=$(screen)
+  done
   if [ "$actual" != "$expected" ]; then
     echo "the screen after SIG$signal holds more than the listing (expected, then actual):"
     diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | head -40
