@@ -63,6 +63,16 @@ fi
 
 (cd "$work" && "$@" <"$stdin" >"$work/actual_stdout" 2>"$work/actual_stderr")
 status=$?
+# Under Wine a case has now and then come back with nothing on either
+# stream, which no run of the program gives (every run writes at least the
+# prompt); the same case passes natively and on the next try.  With
+# CROSSWORD_E2E_RETRY_SILENT=1 such a run is tried once more, and says so.
+if [ "${CROSSWORD_E2E_RETRY_SILENT:-0}" = 1 ] && [ ! -s "$work/actual_stdout" ] && [ ! -s "$work/actual_stderr" ] &&
+  { [ -s "$work/expected_stdout" ] || [ -s "$work/expected_stderr" ]; }; then
+  echo "$name: nothing on either stream (exit status $status); trying once more"
+  (cd "$work" && "$@" <"$stdin" >"$work/actual_stdout" 2>"$work/actual_stderr")
+  status=$?
+fi
 
 failed=0
 for stream in stdout stderr; do

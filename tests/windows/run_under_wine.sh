@@ -41,14 +41,16 @@ fi
 # in CI a case (bad/width-at-int-min) came back with status 1 and nothing
 # on either stream, which no run of the program gives; a case starting
 # while the old server goes down is the likely cause, and a server kept up
-# for the run leaves no such moment.
+# for the run leaves no such moment.  It came back once more with a server
+# kept up (bad/slot-left-of-grid), so such a run is also tried again once
+# (run_case.sh, CROSSWORD_E2E_RETRY_SILENT); a second silent run fails.
 wineserver -p
 trap 'wineserver -k; wineserver -w' EXIT
 
 failed=()
 for dir in "$e2e"/cases/* "$e2e"/bad/*; do
   [ -d "$dir" ] || continue
-  CROSSWORD_E2E_CRLF=1 CROSSWORD_E2E_WINDOWS_PATHS=1 bash "$e2e/run_case.sh" "$dir" wine "$exe" ||
+  CROSSWORD_E2E_CRLF=1 CROSSWORD_E2E_WINDOWS_PATHS=1 CROSSWORD_E2E_RETRY_SILENT=1 bash "$e2e/run_case.sh" "$dir" wine "$exe" ||
     failed+=("$(basename "$(dirname "$dir")")/$(basename "$dir")")
 done
 bash "$e2e/wait_test.sh" wine "$exe" || failed+=(wait_test)
