@@ -8,8 +8,10 @@ search's order, which one seed cannot tell from luck (bench/README.md).
 
 A build is a build folder holding bench/crossword_bench; a FOLDER holds
 vocabulary.txt and crossword.txt, such as the run folders that
-bench/run.py leaves under build-bench/bench-out/runs/.  Exit 1 when two
-runs of an input printed different fillings, 2 when something is missing.
+bench/run.py leaves under build-bench/bench-out/runs/.  The runs happen in
+copies of the inputs under build-bench/bench-out/seeds/ (or --work DIR),
+with each run's output.  Exit 1 when two runs of an input printed
+different fillings, 2 when something is missing.
 
 Python 3.11 or later, standard library only.
 """
@@ -40,6 +42,8 @@ def main():
     parser.add_argument('--seeds', default='0,1,2', help='comma-separated seeds, 0 for none (default: 0,1,2)')
     parser.add_argument('-j', '--jobs', type=int, default=4, help='processors, one run each (default: 4)')
     parser.add_argument('--cap', type=float, default=60.0, help='seconds a run (default: 60)')
+    parser.add_argument('--work', default=str(top / 'build-bench' / 'bench-out' / 'seeds'), metavar='DIR',
+                        help='where the runs happen, in copies of the inputs (default: build-bench/bench-out/seeds)')
     parser.add_argument('folders', nargs='+', metavar='FOLDER')
     args = parser.parse_args()
     try:
@@ -57,7 +61,7 @@ def main():
         print(f'bench/seeds.py: --seeds takes whole numbers: {args.seeds}', file=sys.stderr)
         return 2
     builds = [('old', old), ('new', new)]
-    runs = seeds.run_all(builds, folders, seed_list, args.cap, args.jobs,
+    runs = seeds.run_all(builds, folders, seed_list, args.cap, args.jobs, Path(args.work),
                          lambda run, done, total: print(f'\r{done}/{total} runs', end='', file=sys.stderr))
     print(file=sys.stderr)
     by = {(r.build, r.folder, r.seed): r for r in runs}

@@ -11,10 +11,14 @@ machine) and of the search's time in the same run.  A run stopped at the cap
 counts with the dead ends its last progress line gives, as at least.
 
 Every run of an input must print the same filling, whichever build and
-seed: the search changes only the way to the first filling.
+seed: the search changes only the way to the first filling.  The runs
+happen in copies of the inputs, so that the folders given stay as they
+are.
 """
 
+import hashlib
 import math
+import shutil
 
 from . import counters as counters_module
 from .runner import Pool, processors, run_capped
@@ -30,7 +34,7 @@ class SeedRun:
         self.dead_ends = dead_ends  # the search's failures, or None when it gave no count
         self.seconds = seconds      # the search's seconds, or the run's wall time when it told none
         self.capped = capped        # stopped at the cap: dead_ends is how far it got
-        self.output = output        # standard output, or None when capped
+        self.output = output        # a digest of its standard output, or None when capped
 
 
 def command(driver, seed):
@@ -40,11 +44,29 @@ def command(driver, seed):
     return line + (['--seed', str(seed)] if seed else [])
 
 
-def run_one(label, driver, folder, seed, cap, cpus):
-    tag = f'seeds-{label}-s{seed}'
-    outcome = run_capped(command(driver, seed), folder, tag, cap, cpus)
-    found = counters_module.parse((folder / f'{tag}.err').read_text(errors='replace'))
-    output = None if outcome.timed_out else (folder / f'{tag}.out').read_bytes()
+def copy_inputs(folders, work):
+    """Each input's two files in a folder of its own under work, in order;
+    returns those folders."""
+    copies = []
+    for i, folder in enumerate(folders):
+        copy = work / f'{i:03d}-{folder.name}'
+        copy.mkdir(parents=True, exist_ok=True)
+        for name in ('vocabulary.txt', 'crossword.txt'):
+            shutil.copyfile(folder / name, copy / name)
+        copies.append(copy)
+    return copies
+
+
+def run_one(label, driver, folder, work, seed, cap, cpus):
+    """Runs in work, a copy of the input folder; the run is named by folder."""
+    tag = f'{label}-s{seed}'
+    outcome = run_capped(command(driver, seed), work, tag, cap, cpus)
+    found = counters_module.parse((work / f'{tag}.err').read_text(errors='replace'))
+    # The output holds the whole listing of the words: a digest of it is
+    # kept, not the file.
+    out = work / f'{tag}.out'
+    output = None if outcome.timed_out else hashlib.sha256(out.read_bytes()).digest()
+    out.unlink(missing_ok=True)
     # The search's own seconds where it told them: a grid with no filling
     # then spends a second looking for the slots that cannot be filled.
     told = counters_module.number(found, 'seconds')
@@ -52,16 +74,17 @@ def run_one(label, driver, folder, seed, cap, cpus):
                    told if told is not None and not outcome.timed_out else outcome.seconds, outcome.timed_out, output)
 
 
-def run_all(builds, folders, seeds, cap, jobs, progress=None):
+def run_all(builds, folders, seeds, cap, jobs, work, progress=None):
     """builds: (label, driver) pairs, the first the one compared against.
     Every input, seed and build, interleaved so that drift in the
-    machine's speed falls on both builds alike."""
+    machine's speed falls on both builds alike; the runs happen in copies
+    of the inputs under work."""
     tasks = []
-    for folder in folders:
+    for folder, copy in zip(folders, copy_inputs(folders, work)):
         for seed in seeds:
             for label, driver in builds:
-                tasks.append((1, lambda cpus, label=label, driver=driver, folder=folder, seed=seed:
-                              run_one(label, driver, folder, seed, cap, cpus)))
+                tasks.append((1, lambda cpus, label=label, driver=driver, folder=folder, copy=copy, seed=seed:
+                              run_one(label, driver, folder, copy, seed, cap, cpus)))
     return Pool(processors(jobs)).run(tasks, progress)
 
 
