@@ -10,7 +10,7 @@
 // --threads N: the searches that may race on each question ("fast"), as
 // SearchLimits::threads; without it, one per hardware thread, as in the
 // program.
-// --progress ("fast"): a line "progress nodes=... questions=...
+// --progress ("fast"): a line "progress nodes=... failures=... questions=...
 // slots_fixed=... nogoods=... seconds=..." on standard error at most every
 // half second while the search runs, so that a run stopped from outside
 // still tells how far it got.
@@ -65,8 +65,8 @@ void printProgress(const SearchStats& stats) {
     if (now - lastProgress < std::chrono::milliseconds(500)) return;
     lastProgress = now;
     std::fprintf(stderr,
-                 "progress nodes=%llu questions=%llu slots_fixed=%llu nogoods=%llu seconds=%.6f\n",
-                 static_cast<unsigned long long>(stats.nodes),
+                 "progress nodes=%llu failures=%llu questions=%llu slots_fixed=%llu nogoods=%llu seconds=%.6f\n",
+                 static_cast<unsigned long long>(stats.nodes), static_cast<unsigned long long>(stats.failures),
                  static_cast<unsigned long long>(stats.questions),
                  static_cast<unsigned long long>(stats.slotsFixed),
                  static_cast<unsigned long long>(stats.nogoods),
