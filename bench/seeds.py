@@ -13,7 +13,7 @@ copies of the inputs under build-bench/bench-out/seeds/ (or --work DIR),
 with each run's output.  Exit 1 when two runs of an input printed
 different fillings, 2 when something is missing.
 
-Python 3.11 or later, standard library only.
+Python 3, standard library only.
 """
 
 import argparse
@@ -64,7 +64,7 @@ def main():
     runs = seeds.run_all(builds, folders, seed_list, args.cap, args.jobs, Path(args.work),
                          lambda run, done, total: print(f'\r{done}/{total} runs', end='', file=sys.stderr))
     print(file=sys.stderr)
-    by = {(r.build, r.folder, r.seed): r for r in runs}
+    by = seeds.by_key(runs)
 
     def count(run):
         if run.dead_ends is None:

@@ -1,4 +1,5 @@
-"""The search benchmark as a package: bench/run.py is its one command.
+"""The search benchmark as a package: bench/run.py is its command, and
+bench/seeds.py compares two builds over seeds.
 
 It runs the program, and optionally peers (Qxw, Gecode's crossword example,
 an earlier build of ours), on benchmark grids with real word lists and on
@@ -23,4 +24,5 @@ bench/targets.toml.  One module per concern:
   cactus     the cactus plot as SVG
   readme     the generated part of bench/README.md
   cli        the options of bench/run.py
+  seeds      two builds' searches over several seeds, for bench/seeds.py
 """

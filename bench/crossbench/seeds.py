@@ -100,12 +100,17 @@ def mismatches(runs):
     return bad
 
 
+def by_key(runs):
+    """The runs by (build, folder, seed)."""
+    return {(r.build, r.folder, r.seed): r for r in runs}
+
+
 def summary(runs, base, other):
     """Build `other` against build `base`, over the (input, seed) pairs
     that both ran with a count: the sums of dead ends and seconds, the
     geometric mean of the run-by-run ratios of dead ends, and how many
     runs took fewer and more.  at_least: some count is of a stopped run."""
-    by = {(r.build, r.folder, r.seed): r for r in runs}
+    by = by_key(runs)
     pairs = []
     for (build, folder, seed), a in by.items():
         b = by.get((other, folder, seed))
