@@ -38,6 +38,8 @@
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
 #endif
 #else
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -295,6 +297,8 @@ void writeToError(const std::string& bytes) {
     std::fflush(stderr);
 }
 
+std::mutex lineMutex;  // guards the ticker's state below and every call on programLine
+
 // The line of the search under way; set before the handlers are installed.
 std::unique_ptr<StatusLine> programLine;
 bool onTerminal = false;
@@ -330,9 +334,13 @@ void eraseForInterrupt() {
 #ifdef _WIN32
 
 // Runs on a thread of its own; returning FALSE hands the event on to the
-// default handler, which ends the program.
+// default handler, which ends the program.  The lock is taken and kept, so
+// that nothing draws the line again between the erase and the end.
 BOOL WINAPI onControlEvent(DWORD event) {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) eraseForInterrupt();
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        lineMutex.lock();
+        eraseForInterrupt();
+    }
     return FALSE;
 }
 
@@ -366,6 +374,10 @@ void endEraseBelow() {
     modeChanged = false;
 }
 
+// The console's handler runs on a thread of its own, whatever draws.
+void steerToTicker() {}
+void unsteer() {}
+
 #else
 
 SignalCatch lineCatch;  // SIGINT, SIGTERM and SIGHUP while the line may show
@@ -384,6 +396,31 @@ extern "C" void onInterrupt(int number) {
 void catchInterrupt() { lineCatch.install(onInterrupt, {SIGINT, SIGTERM, SIGHUP}); }
 
 void releaseInterrupt() { lineCatch.release(); }
+
+sigset_t maskBefore;  // the calling thread's signal mask before steerToTicker()
+bool steered = false;  // whether steerToTicker() blocked the line's signals
+
+// A handler that runs on a thread other than the ticker would erase the
+// line while the ticker goes on drawing, and the ticker's next redraw,
+// between the erase and the program's end, would stay on screen.  So once
+// the ticker runs, the calling thread blocks the line's signals, and so do
+// the search's threads it starts, which take its mask: a signal sent to the
+// program reaches the ticker alone, and the handler interrupts the only
+// thread that draws.  A redraw it cuts short is covered by coveredColumns().
+// Pre: the ticker runs, started with the mask the caller had.
+void steerToTicker() {
+    sigset_t lineSignals;
+    sigemptyset(&lineSignals);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&lineSignals, number);
+    steered = pthread_sigmask(SIG_BLOCK, &lineSignals, &maskBefore) == 0;
+}
+
+// Post: the calling thread's mask as before steerToTicker(); a signal
+// that came meanwhile is taken now, by the action then in place.
+void unsteer() {
+    if (steered) pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr);
+    steered = false;
+}
 
 // Every terminal emulator in use takes the code; a terminal that declares
 // itself dumb (an editor's shell buffer) or names no type gets blanks.
@@ -405,7 +442,6 @@ void endEraseBelow() {}
 // show a stopped clock.
 namespace {
 
-std::mutex lineMutex;              // guards what follows and every call on programLine
 std::condition_variable lineWake;  // ends the ticker's wait early, to stop
 SearchStats latestStats;           // the counts last handed in
 bool explaining = false;           // the line is the look for the slots that cannot be filled together
@@ -444,6 +480,7 @@ void beginLine(uint64_t slots, bool explain, double budget) {
     stopTicker = false;
     try {
         ticker = std::thread(tick);
+        steerToTicker();
     } catch (const std::system_error&) {
         // No thread to spare: the line is drawn on the search's calls alone.
     }
@@ -484,5 +521,6 @@ void clearProgress() {
     if (ticker.joinable()) ticker.join();
     programLine->clear();
     releaseInterrupt();
+    unsteer();
     endEraseBelow();
 }
