@@ -22,16 +22,21 @@
 #      a redraw or by the narrowing, and the answer where it belongs.
 #   2. Ctrl-C, SIGTERM and SIGHUP while the line shows: the program dies of
 #      that signal, and the line (with the terminal's echoed ^C) is gone
-#      from the screen.
+#      from the screen.  Given the library built from slow_erase.cpp,
+#      SIGTERM once more with the erase held for 0.4 s: a redraw between
+#      the erase and the end, which once left the line on screen in CI,
+#      would show every time.
 #   3. Standard output to a file: the prompt shows on the terminal all the
 #      same, after the notes on standard error, and the file is unchanged.
 #
-#   terminal_test.sh PROGRAM
+#   terminal_test.sh PROGRAM [SLOW_ERASE_LIBRARY]
 #
 # Exit 77 (skipped) when tmux is missing, or when the search ended before
 # the line appeared, so that there was nothing to check.
 set -u
 program=$(realpath "$1")
+shim=
+[ -n "${2:-}" ] && shim=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 fixture=$here/terminal
 command -v tmux >/dev/null || { echo "tmux is not installed (apt-get install tmux): skipped"; exit 77; }
@@ -55,19 +60,23 @@ echo 'set-option -g history-limit 10000' >"$work/tmux.conf"
 # and records its status; the program's own process id goes to "pid".  The
 # shell's own standard error goes nowhere, so that its report of a death by
 # a signal ("Terminated") stays off the screen; the program's is the pane.
+# With $preload set, the program runs with that library preloaded.
 #   start NAME COLUMNS [REDIRECTION]
 pin=
 if command -v taskset >/dev/null; then
   cpu=$(taskset -pc $$ 2>/dev/null | sed -e 's/.*: *//' -e 's/[-,].*//')
   [ -n "$cpu" ] && pin="taskset -c $cpu"
 fi
+preload=
 start() {
   rm -f "$work/status" "$work/pid"
   socket=crossword-terminal-test-$$-$1
   sockets+=("$socket")
+  local env=
+  [ -n "$preload" ] && env="env LD_PRELOAD=\"$preload\""
   tmux_ new-session -d -x "$2" -y 30 -s run \
     "cd '$work' && trap : INT; exec 3>&2 2>/dev/null;
-     sh -c 'echo \$\$ >pid; exec $pin \"\$0\" 2>&3 3>&-' '$program' ${3:-}; echo \$? >status; sleep 600" ||
+     sh -c 'echo \$\$ >pid; exec $env $pin \"\$0\" 2>&3 3>&-' '$program' ${3:-}; echo \$? >status; sleep 600" ||
     exit 1
 }
 # The whole screen, history included, without trailing blanks; command
@@ -170,9 +179,13 @@ if [ "$(cat "$work/status")" != 0 ]; then
   failed=1
 fi
 
-# 2. A signal while the line shows: Ctrl-C typed, SIGTERM and SIGHUP sent.
-for signal in INT TERM HUP; do
-  start "signal-$signal" 40
+# 2. A signal while the line shows: Ctrl-C typed, SIGTERM and SIGHUP sent;
+# SIGTERM again with the erase held, where the library was built.
+for run in INT TERM HUP ${shim:+held-TERM}; do
+  signal=${run#held-}
+  preload=
+  [ "$run" != "$signal" ] && preload=$shim
+  start "signal-$run" 40
   if ! line=$(wait_for_line); then
     echo "the search ended before the status line appeared: nothing to check (skipped)"
     exit 77
@@ -203,11 +216,12 @@ for signal in INT TERM HUP; do
     actual=$(screen)
   done
   if [ "$actual" != "$expected" ]; then
-    echo "the screen after SIG$signal holds more than the listing (expected, then actual):"
+    echo "the screen after SIG$signal${preload:+ (the erase held)} holds more than the listing (expected, then actual):"
     diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | head -40
     failed=1
   fi
 done
+preload=
 
 # 3. Standard output to a file, on a puzzle that prints a warning and has
 # no filling for a reason the program names.
