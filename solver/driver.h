@@ -20,6 +20,7 @@
 #include "solver/letter_model.h"
 #include "solver/letter_state.h"
 #include "solver/portfolio.h"
+#include "solver/prefix_search.h"
 #include "solver/search_stats.h"
 
 // How the driver's work ended: the first filling found, none exists, or a
@@ -30,7 +31,7 @@ template <class Mask>
 class Driver {
 public:
     Driver(const LetterModel& model, SearchStats& stats, const SearchLimits& limits, size_t threads)
-        : m_(model), stats_(stats), limits_(limits), portfolio_(model, stats, limits, threads) {
+        : m_(model), stats_(stats), limits_(limits), portfolio_(model, stats, limits, threads), prefix_(model) {
         const size_t n = model.slotCount();
         takenStart_.assign(model.classes.size() + 1, 0);
         for (size_t c = 0; c < model.classes.size(); ++c)
@@ -211,6 +212,8 @@ private:
     SearchStats& stats_;               // counts for the caller
     const SearchLimits& limits_;       // the caller's hooks
     Portfolio<Mask> portfolio_;        // the searches that answer the questions
+    PrefixSearch prefix_;              // answers them instead on an open rectangle
+    std::vector<uint32_t> prefixTexts_;  // the completion prefix_ found, per slot
     std::vector<uint32_t> known_;      // S: a completion of the root, per slot
     std::vector<size_t> takenStart_;   // first text of each class in taken_ and users_
     std::vector<uint32_t> taken_;      // per class and text: entries the fixed slots took

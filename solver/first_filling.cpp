@@ -212,7 +212,10 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
         ++stats_.questions;
         question.clear();
         partOf(k, question);
-        if (portfolio_.divides() && !reserveFor(question)) {
+        // On an open rectangle, a question over every open slot goes to the
+        // search along the rows, on this thread alone.
+        const bool byPrefix = prefix_.applies() && question.size() == state().openSlots();
+        if (!byPrefix && portfolio_.divides() && !reserveFor(question)) {
             // Several searches: the groups that one search would ask
             // about one after another are asked together, as units in
             // order, so that the cores share them and a completion
@@ -233,7 +236,8 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             assumptions.assign(1, {Assumption::Group, k, 0, group_.data()});
         }
         const QuestionClock clock = startQuestion();
-        const Completion r = askOverParts(question, assumptions);
+        const Completion r = byPrefix ? prefix_.ask(state(), assumptions, prefixTexts_, stats_, limits_)
+                                      : askOverParts(question, assumptions);
         endRecord(clock, k, size, r);
         if (r == Completion::GaveUp) return Outcome::GaveUp;
         refuted = r == Completion::Refuted;
@@ -248,7 +252,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
         if (r != Completion::Found) return Outcome::NoFilling;  // cannot happen: S completes the root
         for (uint32_t s : question) {
             dropUser(s);
-            known_[s] = portfolio_.answer().textOf(s);
+            known_[s] = byPrefix ? prefixTexts_[s] : portfolio_.answer().textOf(s);
             addUser(s);
         }
         portfolio_.endQuestion();

@@ -1,0 +1,277 @@
+// The search over an open rectangle: the rows from the top, each letter by
+// letter from the left, the row's and its column's texts so far each a
+// path in the tree of their class.  A cell may take a letter that both
+// trees continue with and the root still allows there; a row at its end,
+// or a column at the bottom row, must spell a text its slot may hold with
+// an entry to spare.  Nothing is propagated and nothing learned, so the
+// only state to take back is the entries counted, and the recursion does
+// that on its way back.
+#include "solver/prefix_search.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// A slot or a cell that stands for none.
+constexpr uint32_t None = ~uint32_t(0);
+// Cells past this are left to the letter search: the recursion goes one
+// level a cell.
+constexpr size_t MaxCells = 4096;
+// Letters tried between two looks at the limits and the progress hook.
+constexpr uint64_t LookEvery = 4096;
+
+}  // namespace
+
+PrefixSearch::PrefixSearch(const LetterModel& model) : m_(model) {
+    const size_t cells = model.cellCount();
+    if (model.alphabet > 64 || cells == 0 || cells > MaxCells) return;
+    int32_t x0 = model.cellPlace[0].first, x1 = x0, y0 = model.cellPlace[0].second, y1 = y0;
+    for (const auto& p : model.cellPlace) {
+        x0 = std::min(x0, p.first);
+        x1 = std::max(x1, p.first);
+        y0 = std::min(y0, p.second);
+        y1 = std::max(y1, p.second);
+    }
+    const size_t w = size_t(int64_t(x1) - x0 + 1), h = size_t(int64_t(y1) - y0 + 1);
+    if (w * h != cells || model.slotCount() != w + h) return;
+    std::vector<uint32_t> at(cells, None);
+    for (uint32_t c = 0; c < cells; ++c) {
+        const size_t i = size_t(model.cellPlace[c].second - y0) * w + size_t(model.cellPlace[c].first - x0);
+        if (at[i] != None || model.cellTieStart[c + 1] - model.cellTieStart[c] != 2) return;
+        at[i] = c;
+    }
+    // Each slot runs along one row or one column from its first cell to
+    // its last, its i-th letter at its i-th cell; a slot of one cell in a
+    // grid of one row or column fits both, and takes the row if still free.
+    const auto place = [&](uint32_t cell) {
+        return size_t(model.cellPlace[cell].second - y0) * w + size_t(model.cellPlace[cell].first - x0);
+    };
+    std::vector<uint32_t> rows(h, None), cols(w, None);
+    for (uint32_t s = 0; s < model.slotCount(); ++s) {
+        const LengthClass& c = model.classes[model.classOf[s]];
+        const size_t n = model.tieCount(s);
+        if (n == 0 || c.length != int64_t(n)) return;
+        const Tie* ties = model.tiesBegin(s);
+        const size_t first = place(ties[0].other);
+        bool row = n == w && first % w == 0, col = n == h && first < w;
+        for (size_t i = 0; i < n && (row || col); ++i) {
+            if (c.features[ties[i].feature] != int64_t(i)) row = col = false;
+            row = row && place(ties[i].other) == first + i;
+            col = col && place(ties[i].other) == first + i * w;
+        }
+        if (row && rows[first / w] == None) rows[first / w] = s;
+        else if (col && cols[first % w] == None) cols[first % w] = s;
+        else return;
+    }
+    // The lines run the way slot 0 does, from its half of the grid.
+    const bool across = std::find(rows.begin(), rows.end(), 0u) != rows.end();
+    lines_ = across ? h : w;
+    length_ = across ? w : h;
+    const std::vector<uint32_t>& lines = across ? rows : cols;
+    const size_t zero = size_t(std::find(lines.begin(), lines.end(), 0u) - lines.begin());
+    const bool back = 2 * zero > lines_ - 1;
+    // places[i]: where line i stands among the lines, which is the place
+    // of its letter in each crossing slot.
+    std::vector<size_t> places(lines_), along(length_);
+    for (size_t i = 0; i < lines_; ++i) places[i] = back ? lines_ - 1 - i : i;
+    for (size_t j = 0; j < length_; ++j) along[j] = j;
+    for (size_t i = 0; i < lines_; ++i) lineSlot_.push_back(lines[places[i]]);
+    crossSlot_ = across ? cols : rows;
+    for (size_t i = 0; i < lines_; ++i)
+        for (size_t j = 0; j < length_; ++j)
+            cellAt_.push_back(across ? at[places[i] * w + j] : at[j * w + places[i]]);
+    const uint32_t lineClass = model.classOf[lineSlot_[0]], crossClass = model.classOf[crossSlot_[0]];
+    trees_.push_back(treeOf(model.classes[lineClass], along));
+    if (crossClass != lineClass || back) trees_.push_back(treeOf(model.classes[crossClass], places));
+    lineTree_ = 0;
+    crossTree_ = trees_.size() - 1;
+    used_.resize(model.classes.size());
+    used_[lineClass].assign(model.classes[lineClass].textCount(), 0);
+    used_[crossClass].assign(model.classes[crossClass].textCount(), 0);
+    applies_ = true;
+}
+
+PrefixSearch::Tree PrefixSearch::treeOf(const LengthClass& c, const std::vector<size_t>& places) {
+    std::vector<uint32_t> feature(places.size()), byPlace(size_t(c.length));
+    for (uint32_t f = 0; f < c.featureCount(); ++f) byPlace[size_t(c.features[f])] = f;
+    for (size_t d = 0; d < places.size(); ++d) feature[d] = byPlace[places[d]];
+    std::vector<uint32_t> ids(c.textCount());
+    for (uint32_t t = 0; t < ids.size(); ++t) ids[t] = t;
+    std::sort(ids.begin(), ids.end(), [&](uint32_t a, uint32_t b) {
+        for (const uint32_t f : feature)
+            if (c.letter(a, f) != c.letter(b, f)) return c.letter(a, f) < c.letter(b, f);
+        return a < b;
+    });
+    Tree tree;
+    tree.nodes.resize(1);
+    build(tree, c, feature, ids, 0, ids.size(), 0, 0);
+    return tree;
+}
+
+void PrefixSearch::build(Tree& tree, const LengthClass& c, const std::vector<uint32_t>& feature,
+                         const std::vector<uint32_t>& ids, size_t lo, size_t hi, size_t depth, uint32_t n) {
+    if (depth == feature.size()) {
+        tree.nodes[n].text = ids[lo];
+        return;
+    }
+    const uint32_t f = feature[depth];
+    uint64_t letters = 0;
+    for (size_t i = lo; i < hi; ++i) letters |= uint64_t(1) << c.letter(ids[i], f);
+    const uint32_t first = uint32_t(tree.nodes.size());
+    tree.nodes[n].letters = letters;
+    tree.nodes[n].first = first;
+    tree.nodes.resize(first + size_t(__builtin_popcountll(letters)));
+    // The texts are sorted, so each letter's are together, lowest first.
+    for (size_t i = lo, child = first; i < hi; ++child) {
+        size_t j = i;
+        while (j < hi && c.letter(ids[j], f) == c.letter(ids[i], f)) ++j;
+        build(tree, c, feature, ids, i, j, depth + 1, uint32_t(child));
+        i = j;
+    }
+}
+
+// One question's search.  The entries it counts go back as it returns, so
+// that the next question finds the counts at zero.
+template <class Mask>
+class PrefixRun {
+public:
+    PrefixRun(PrefixSearch& p, const LetterState<Mask>& root, std::vector<uint32_t>& texts, SearchStats& stats,
+              const SearchLimits& limits)
+        : p_(p), root_(root), rows_(p.trees_[p.lineTree_]), cols_(p.trees_[p.crossTree_]), texts_(texts),
+          stats_(stats), limits_(limits), rowClass_(p.m_.classOf[p.lineSlot_[0]]),
+          colClass_(p.m_.classOf[p.crossSlot_[0]]) {}
+
+    // Pre: no reservation among the assumptions.
+    Completion run(const std::vector<Assumption>& assumptions) {
+        const size_t w = p_.length_, h = p_.lines_;
+        letters_.resize(w * h);
+        for (size_t i = 0; i < w * h; ++i) letters_[i] = root_.letters(p_.cellAt_[i]).w[0];
+        only_.assign(p_.m_.slotCount(), None);
+        group_.assign(p_.m_.slotCount(), nullptr);
+        for (const Assumption& a : assumptions) {
+            switch (a.kind) {
+                case Assumption::Letter:
+                case Assumption::NotLetter:
+                    for (size_t i = 0; i < w * h; ++i)
+                        if (p_.cellAt_[i] == a.var) {
+                            const uint64_t bit = uint64_t(1) << a.what;
+                            letters_[i] = a.kind == Assumption::Letter ? letters_[i] & bit : letters_[i] & ~bit;
+                        }
+                    break;
+                case Assumption::Text:
+                    // A second text for the same slot leaves it none.
+                    only_[a.var] = only_[a.var] == None || only_[a.var] == a.what ? a.what : None - 1;
+                    break;
+                case Assumption::Group:
+                    group_[a.var] = a.group;
+                    break;
+                case Assumption::Reserve:
+                    break;
+            }
+        }
+        column_.assign((h + 1) * w, 0);
+        texts_.assign(p_.m_.slotCount(), 0);
+        if (row(0)) return Completion::Found;
+        return stopped_ ? Completion::GaveUp : Completion::Refuted;
+    }
+
+private:
+    // Fills rows y .. the last.  Post: on true texts_ holds them; on false
+    // the counts are as at entry.
+    bool row(size_t y) { return y == p_.lines_ || cell(y, 0, 0); }
+
+    // The rest of row y from column x, the row so far at node n of its tree.
+    bool cell(size_t y, size_t x, uint32_t n) {
+        const size_t w = p_.length_;
+        const uint32_t rowSlot = p_.lineSlot_[y];
+        if (x == w) {
+            const uint32_t t = rows_.nodes[n].text;
+            if (!take(rowSlot, rowClass_, t)) return false;
+            const bool done = row(y + 1);
+            if (done) texts_[rowSlot] = t;
+            give(rowSlot, rowClass_, t);
+            return done;
+        }
+        const uint32_t c = column_[y * w + x];
+        const bool bottom = y + 1 == p_.lines_;
+        uint64_t live = rows_.nodes[n].letters & cols_.nodes[c].letters & letters_[y * w + x];
+        if (live == 0) ++stats_.failures;
+        for (; live != 0; live &= live - 1) {
+            if (++steps_ % LookEvery == 0 && !look()) return false;
+            const size_t letter = size_t(__builtin_ctzll(live));
+            const uint32_t below = cols_.child(c, letter);
+            const uint32_t colSlot = p_.crossSlot_[x];
+            // At the bottom row the column is whole: its text is known now.
+            if (bottom && !take(colSlot, colClass_, cols_.nodes[below].text)) continue;
+            column_[(y + 1) * w + x] = below;
+            const bool done = cell(y, x + 1, rows_.child(n, letter));
+            if (bottom) {
+                if (done) texts_[colSlot] = cols_.nodes[below].text;
+                give(colSlot, colClass_, cols_.nodes[below].text);
+            }
+            if (done) return true;
+            if (stopped_) return false;
+        }
+        return false;
+    }
+
+    // Whether the slot may hold text t with the texts taken so far; if so
+    // its entry is counted (none for a slot the root holds).
+    bool take(uint32_t slot, uint32_t cls, uint32_t t) {
+        if (root_.decided(slot)) return root_.textOf(slot) == t;
+        ++stats_.nodes;
+        const bool may = root_.isLive(slot, t) && (only_[slot] == None || only_[slot] == t) &&
+                         (group_[slot] == nullptr || ((group_[slot][t / 64] >> (t % 64)) & 1)) &&
+                         p_.used_[cls][t] < root_.entriesLeft(cls, t);
+        if (!may) {
+            ++stats_.failures;
+            return false;
+        }
+        ++p_.used_[cls][t];
+        return true;
+    }
+    void give(uint32_t slot, uint32_t cls, uint32_t t) {
+        if (!root_.decided(slot)) --p_.used_[cls][t];
+    }
+
+    // Every so many letters: false once the limits stop the search.
+    bool look() {
+        if ((limits_.nodes != 0 && stats_.nodes >= limits_.nodes) ||
+            (limits_.stop != nullptr && limits_.stop->load(std::memory_order_relaxed))) {
+            stats_.limitReached = true;
+            stopped_ = true;
+            return false;
+        }
+        if (limits_.onProgress != nullptr) limits_.onProgress(stats_);
+        return true;
+    }
+
+    PrefixSearch& p_;                       // the grid and its trees
+    const LetterState<Mask>& root_;         // the root the question is asked over
+    const PrefixSearch::Tree& rows_;        // the rows' texts
+    const PrefixSearch::Tree& cols_;        // the columns' texts
+    std::vector<uint32_t>& texts_;          // the completion found, per slot
+    SearchStats& stats_;                    // counts for the caller
+    const SearchLimits& limits_;            // node bound, stop flag, progress hook
+    const uint32_t rowClass_;               // the class of the rows' texts
+    const uint32_t colClass_;               // the class of the columns' texts
+    std::vector<uint64_t> letters_;         // per place, y * width + x: its letters at the root, under the assumptions
+    std::vector<uint32_t> only_;            // per slot: the one text assumed, None for any, None - 1 for none
+    std::vector<const uint64_t*> group_;    // per slot: the group assumed, or null
+    std::vector<uint32_t> column_;          // per row y and column x: the column's node above row y
+    uint64_t steps_ = 0;                    // letters tried
+    bool stopped_ = false;                  // the limits stopped the search
+};
+
+template <class Mask>
+Completion PrefixSearch::ask(const LetterState<Mask>& root, const std::vector<Assumption>& assumptions,
+                             std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits) {
+    PrefixRun<Mask> run(*this, root, texts, stats, limits);
+    return run.run(assumptions);
+}
+
+template Completion PrefixSearch::ask(const LetterState<Mask64>&, const std::vector<Assumption>&,
+                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&);
+template Completion PrefixSearch::ask(const LetterState<Mask256>&, const std::vector<Assumption>&,
+                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&);
