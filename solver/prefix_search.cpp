@@ -138,55 +138,35 @@ class PrefixRun {
 public:
     PrefixRun(PrefixSearch& p, const LetterState<Mask>& root, std::vector<uint32_t>& texts, SearchStats& stats,
               const SearchLimits& limits)
-        : p_(p), root_(root), rows_(p.trees_[p.lineTree_]), cols_(p.trees_[p.crossTree_]), texts_(texts),
-          stats_(stats), limits_(limits), rowClass_(p.m_.classOf[p.lineSlot_[0]]),
+        : p_(p), root_(root), rows_(p.trees_[p.lineTree_].nodes.data()), cols_(p.trees_[p.crossTree_].nodes.data()),
+          texts_(texts), stats_(stats), limits_(limits), width_(p.length_), height_(p.lines_),
+          rowSlot_(p.lineSlot_.data()), colSlot_(p.crossSlot_.data()), rowClass_(p.m_.classOf[p.lineSlot_[0]]),
           colClass_(p.m_.classOf[p.crossSlot_[0]]) {}
 
-    // Pre: no reservation among the assumptions.
-    Completion run(const std::vector<Assumption>& assumptions) {
+    Completion run() {
         const size_t w = p_.length_, h = p_.lines_;
         letters_.resize(w * h);
         for (size_t i = 0; i < w * h; ++i) letters_[i] = root_.letters(p_.cellAt_[i]).w[0];
-        only_.assign(p_.m_.slotCount(), None);
-        group_.assign(p_.m_.slotCount(), nullptr);
-        for (const Assumption& a : assumptions) {
-            switch (a.kind) {
-                case Assumption::Letter:
-                case Assumption::NotLetter:
-                    for (size_t i = 0; i < w * h; ++i)
-                        if (p_.cellAt_[i] == a.var) {
-                            const uint64_t bit = uint64_t(1) << a.what;
-                            letters_[i] = a.kind == Assumption::Letter ? letters_[i] & bit : letters_[i] & ~bit;
-                        }
-                    break;
-                case Assumption::Text:
-                    // A second text for the same slot leaves it none.
-                    only_[a.var] = only_[a.var] == None || only_[a.var] == a.what ? a.what : None - 1;
-                    break;
-                case Assumption::Group:
-                    group_[a.var] = a.group;
-                    break;
-                case Assumption::Reserve:
-                    break;
-            }
-        }
         column_.assign((h + 1) * w, 0);
         texts_.assign(p_.m_.slotCount(), 0);
-        if (row(0)) return Completion::Found;
+        const bool found = row(0);
+        stats_.nodes += nodes_;
+        stats_.failures += failures_;
+        if (found) return Completion::Found;
         return stopped_ ? Completion::GaveUp : Completion::Refuted;
     }
 
 private:
     // Fills rows y .. the last.  Post: on true texts_ holds them; on false
     // the counts are as at entry.
-    bool row(size_t y) { return y == p_.lines_ || cell(y, 0, 0); }
+    bool row(size_t y) { return y == height_ || cell(y, 0, 0); }
 
     // The rest of row y from column x, the row so far at node n of its tree.
     bool cell(size_t y, size_t x, uint32_t n) {
-        const size_t w = p_.length_;
-        const uint32_t rowSlot = p_.lineSlot_[y];
+        const size_t w = width_;
         if (x == w) {
-            const uint32_t t = rows_.nodes[n].text;
+            const uint32_t rowSlot = rowSlot_[y];
+            const uint32_t t = rows_[n].text;
             if (!take(rowSlot, rowClass_, t)) return false;
             const bool done = row(y + 1);
             if (done) texts_[rowSlot] = t;
@@ -194,21 +174,21 @@ private:
             return done;
         }
         const uint32_t c = column_[y * w + x];
-        const bool bottom = y + 1 == p_.lines_;
-        uint64_t live = rows_.nodes[n].letters & cols_.nodes[c].letters & letters_[y * w + x];
-        if (live == 0) ++stats_.failures;
+        const bool bottom = y + 1 == height_;
+        uint64_t live = rows_[n].letters & cols_[c].letters & letters_[y * w + x];
+        if (live == 0) ++failures_;
         for (; live != 0; live &= live - 1) {
             if (++steps_ % LookEvery == 0 && !look()) return false;
             const size_t letter = size_t(__builtin_ctzll(live));
-            const uint32_t below = cols_.child(c, letter);
-            const uint32_t colSlot = p_.crossSlot_[x];
+            const uint32_t below = PrefixSearch::Tree::child(cols_, c, letter);
+            const uint32_t colSlot = colSlot_[x];
             // At the bottom row the column is whole: its text is known now.
-            if (bottom && !take(colSlot, colClass_, cols_.nodes[below].text)) continue;
+            if (bottom && !take(colSlot, colClass_, cols_[below].text)) continue;
             column_[(y + 1) * w + x] = below;
-            const bool done = cell(y, x + 1, rows_.child(n, letter));
+            const bool done = cell(y, x + 1, PrefixSearch::Tree::child(rows_, n, letter));
             if (bottom) {
-                if (done) texts_[colSlot] = cols_.nodes[below].text;
-                give(colSlot, colClass_, cols_.nodes[below].text);
+                if (done) texts_[colSlot] = cols_[below].text;
+                give(colSlot, colClass_, cols_[below].text);
             }
             if (done) return true;
             if (stopped_) return false;
@@ -220,12 +200,10 @@ private:
     // its entry is counted (none for a slot the root holds).
     bool take(uint32_t slot, uint32_t cls, uint32_t t) {
         if (root_.decided(slot)) return root_.textOf(slot) == t;
-        ++stats_.nodes;
-        const bool may = root_.isLive(slot, t) && (only_[slot] == None || only_[slot] == t) &&
-                         (group_[slot] == nullptr || ((group_[slot][t / 64] >> (t % 64)) & 1)) &&
-                         p_.used_[cls][t] < root_.entriesLeft(cls, t);
+        ++nodes_;
+        const bool may = root_.mayHold(slot, t) && p_.used_[cls][t] < root_.entriesLeft(cls, t);
         if (!may) {
-            ++stats_.failures;
+            ++failures_;
             return false;
         }
         ++p_.used_[cls][t];
@@ -237,6 +215,9 @@ private:
 
     // Every so many letters: false once the limits stop the search.
     bool look() {
+        stats_.nodes += nodes_;
+        stats_.failures += failures_;
+        nodes_ = failures_ = 0;
         if ((limits_.nodes != 0 && stats_.nodes >= limits_.nodes) ||
             (limits_.stop != nullptr && limits_.stop->load(std::memory_order_relaxed))) {
             stats_.limitReached = true;
@@ -249,29 +230,33 @@ private:
 
     PrefixSearch& p_;                       // the grid and its trees
     const LetterState<Mask>& root_;         // the root the question is asked over
-    const PrefixSearch::Tree& rows_;        // the rows' texts
-    const PrefixSearch::Tree& cols_;        // the columns' texts
+    const PrefixSearch::Node* rows_;        // the tree of the lines' texts
+    const PrefixSearch::Node* cols_;        // the tree of the crossing slots' texts
     std::vector<uint32_t>& texts_;          // the completion found, per slot
     SearchStats& stats_;                    // counts for the caller
     const SearchLimits& limits_;            // node bound, stop flag, progress hook
+    const size_t width_;                    // the cells of a line
+    const size_t height_;                   // the lines
+    const uint32_t* rowSlot_;               // per line: its slot
+    const uint32_t* colSlot_;               // per place along a line: its crossing slot
     const uint32_t rowClass_;               // the class of the rows' texts
     const uint32_t colClass_;               // the class of the columns' texts
     std::vector<uint64_t> letters_;         // per place, y * width + x: its letters at the root, under the assumptions
-    std::vector<uint32_t> only_;            // per slot: the one text assumed, None for any, None - 1 for none
-    std::vector<const uint64_t*> group_;    // per slot: the group assumed, or null
     std::vector<uint32_t> column_;          // per row y and column x: the column's node above row y
     uint64_t steps_ = 0;                    // letters tried
+    uint64_t nodes_ = 0;                    // texts tried in a slot, not yet in stats_
+    uint64_t failures_ = 0;                 // dead ends, not yet in stats_
     bool stopped_ = false;                  // the limits stopped the search
 };
 
 template <class Mask>
-Completion PrefixSearch::ask(const LetterState<Mask>& root, const std::vector<Assumption>& assumptions,
-                             std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits) {
-    PrefixRun<Mask> run(*this, root, texts, stats, limits);
-    return run.run(assumptions);
+Completion PrefixSearch::ask(const LetterState<Mask>& state, std::vector<uint32_t>& texts, SearchStats& stats,
+                             const SearchLimits& limits) {
+    PrefixRun<Mask> run(*this, state, texts, stats, limits);
+    return run.run();
 }
 
-template Completion PrefixSearch::ask(const LetterState<Mask64>&, const std::vector<Assumption>&,
-                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&);
-template Completion PrefixSearch::ask(const LetterState<Mask256>&, const std::vector<Assumption>&,
-                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&);
+template Completion PrefixSearch::ask(const LetterState<Mask64>&, std::vector<uint32_t>&, SearchStats&,
+                                      const SearchLimits&);
+template Completion PrefixSearch::ask(const LetterState<Mask256>&, std::vector<uint32_t>&, SearchStats&,
+                                      const SearchLimits&);

@@ -32,15 +32,14 @@ public:
     // ask() may answer its questions.
     bool applies() const { return applies_; }
 
-    // Whether the open slots have texts that meet the assumptions, over
-    // the root state as it stands: its cells' letters, its slots' live
-    // texts and the entries the fixed slots left.  On Found, texts holds
-    // each slot's text (the fixed ones' too).  GaveUp when the limits
-    // stopped it.  Pre: applies(); root at level 0, at its fixpoint; no
-    // assumption is a reservation.
+    // Whether the open slots have texts that agree with the state: its
+    // cells' letters, its slots' live texts and the entries its slots
+    // holding a text left.  On Found, texts holds each slot's text (those
+    // held too).  GaveUp when the limits stopped it.  Pre: applies(); the
+    // state at its fixpoint, with the question's assumptions holding.
     template <class Mask>
-    Completion ask(const LetterState<Mask>& root, const std::vector<Assumption>& assumptions,
-                   std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits);
+    Completion ask(const LetterState<Mask>& state, std::vector<uint32_t>& texts, SearchStats& stats,
+                   const SearchLimits& limits);
 
 private:
     // A node of a tree of texts: the beginnings one letter longer than its
@@ -53,7 +52,8 @@ private:
     // A tree over the texts of one class, their letters in slot order.
     struct Tree {
         std::vector<Node> nodes;  // nodes[0] is the empty beginning
-        uint32_t child(uint32_t n, size_t letter) const {
+        // The child of node n for the letter.  Pre: the letter continues n.
+        static uint32_t child(const Node* nodes, uint32_t n, size_t letter) {
             const Node& x = nodes[n];
             return x.first + uint32_t(__builtin_popcountll(x.letters & ((uint64_t(1) << letter) - 1)));
         }
