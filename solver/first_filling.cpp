@@ -236,15 +236,8 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             assumptions.assign(1, {Assumption::Group, k, 0, group_.data()});
         }
         const QuestionClock clock = startQuestion();
-        Completion r;
-        if (byPrefix) {
-            // Propagation first, so that the search starts from letters
-            // that every crossing slot still allows.
-            const LetterState<Mask>* assumed = portfolio_.assume(assumptions);
-            r = assumed == nullptr ? Completion::Refuted : prefix_.ask(*assumed, prefixTexts_, stats_, limits_);
-        } else {
-            r = askOverParts(question, assumptions);
-        }
+        const Completion r = byPrefix ? prefix_.ask(state(), assumptions, prefixTexts_, stats_, limits_)
+                                      : askOverParts(question, assumptions);
         endRecord(clock, k, size, r);
         if (r == Completion::GaveUp) return Outcome::GaveUp;
         refuted = r == Completion::Refuted;

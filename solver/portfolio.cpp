@@ -447,39 +447,6 @@ Completion Portfolio<Mask>::askUnits(const std::vector<uint32_t>& active,
 }
 
 template <class Mask>
-const LetterState<Mask>* Portfolio<Mask>::assume(const std::vector<Assumption>& assumptions) {
-    LetterState<Mask>& state = *workers_[0]->state;
-    for (const Assumption& a : assumptions) {
-        state.newLevel();
-        Conflict c;
-        switch (a.kind) {
-            case Assumption::Group:
-                c = state.confine(a.var, a.group);
-                break;
-            case Assumption::Reserve:
-                for (const Reservation& r : *a.reserved)
-                    if ((c = state.reserve(r.cls, r.text, r.count))) break;
-                break;
-            case Assumption::NotLetter:
-                if (!state.letters(a.var).has(a.what)) break;
-                if (state.letters(a.var).isSingle()) return nullptr;
-                c = state.excludeLetter(a.var, a.what);
-                break;
-            case Assumption::Text:
-                if (!state.isLive(a.var, a.what)) return nullptr;
-                if (!state.decided(a.var)) c = state.decide(a.var, a.what);
-                break;
-            case Assumption::Letter:
-                if (!state.letters(a.var).has(a.what)) return nullptr;
-                if (!state.letters(a.var).isSingle()) c = state.decideLetter(a.var, a.what);
-                break;
-        }
-        if (c || state.propagate()) return nullptr;
-    }
-    return &state;
-}
-
-template <class Mask>
 Conflict Portfolio<Mask>::propagateRoot() {
     LetterState<Mask>& state = *workers_[0]->state;
     const Conflict c = state.propagate();

@@ -106,11 +106,6 @@ public:
     // What the divided questions cost since the last call, added up; the
     // count is zeroed.
     DivisionCounts takeDivisionCounts();
-    // For a search of another kind: the lead's state with the assumptions
-    // holding, each decided on a level of its own above the root, at its
-    // fixpoint; null when propagation finds they cannot all hold.  Pre:
-    // between questions.  Post: endQuestion() takes them back.
-    const LetterState<Mask>* assume(const std::vector<Assumption>& assumptions);
     // Brings the lead back to the root.
     void endQuestion() { workers_[0]->state->backtrackTo(0); }
     // Adds the helpers' work to the caller's counts.

@@ -143,10 +143,34 @@ public:
           rowSlot_(p.lineSlot_.data()), colSlot_(p.crossSlot_.data()), rowClass_(p.m_.classOf[p.lineSlot_[0]]),
           colClass_(p.m_.classOf[p.crossSlot_[0]]) {}
 
-    Completion run() {
-        const size_t w = p_.length_, h = p_.lines_;
+    // Pre: no reservation among the assumptions.
+    Completion run(const std::vector<Assumption>& assumptions) {
+        const size_t w = width_, h = height_;
         letters_.resize(w * h);
         for (size_t i = 0; i < w * h; ++i) letters_[i] = root_.letters(p_.cellAt_[i]).w[0];
+        only_.assign(p_.m_.slotCount(), None);
+        group_.assign(p_.m_.slotCount(), nullptr);
+        for (const Assumption& a : assumptions) {
+            switch (a.kind) {
+                case Assumption::Letter:
+                case Assumption::NotLetter:
+                    for (size_t i = 0; i < w * h; ++i)
+                        if (p_.cellAt_[i] == a.var) {
+                            const uint64_t bit = uint64_t(1) << a.what;
+                            letters_[i] = a.kind == Assumption::Letter ? letters_[i] & bit : letters_[i] & ~bit;
+                        }
+                    break;
+                case Assumption::Text:
+                    // A second text for the same slot leaves it none.
+                    only_[a.var] = only_[a.var] == None || only_[a.var] == a.what ? a.what : None - 1;
+                    break;
+                case Assumption::Group:
+                    group_[a.var] = a.group;
+                    break;
+                case Assumption::Reserve:
+                    break;
+            }
+        }
         column_.assign((h + 1) * w, 0);
         texts_.assign(p_.m_.slotCount(), 0);
         const bool found = row(0);
@@ -196,17 +220,21 @@ private:
         return false;
     }
 
-    // Whether the slot may hold text t with the texts taken so far; if so
-    // its entry is counted (none for a slot the root holds).
+    // Whether the slot may hold text t with the texts taken so far and
+    // the assumptions; if so its entry is counted (none for a slot the root
+    // holds).
     bool take(uint32_t slot, uint32_t cls, uint32_t t) {
-        if (root_.decided(slot)) return root_.textOf(slot) == t;
+        const bool held = root_.decided(slot);
         ++nodes_;
-        const bool may = root_.mayHold(slot, t) && p_.used_[cls][t] < root_.entriesLeft(cls, t);
+        const bool may = (held ? root_.textOf(slot) == t
+                               : root_.isLive(slot, t) && p_.used_[cls][t] < root_.entriesLeft(cls, t)) &&
+                         (only_[slot] == None || only_[slot] == t) &&
+                         (group_[slot] == nullptr || ((group_[slot][t / 64] >> (t % 64)) & 1));
         if (!may) {
             ++failures_;
             return false;
         }
-        ++p_.used_[cls][t];
+        if (!held) ++p_.used_[cls][t];
         return true;
     }
     void give(uint32_t slot, uint32_t cls, uint32_t t) {
@@ -242,6 +270,8 @@ private:
     const uint32_t rowClass_;               // the class of the rows' texts
     const uint32_t colClass_;               // the class of the columns' texts
     std::vector<uint64_t> letters_;         // per place, y * width + x: its letters at the root, under the assumptions
+    std::vector<uint32_t> only_;            // per slot: the one text assumed, None for any, None - 1 for none
+    std::vector<const uint64_t*> group_;    // per slot: the group assumed, or null
     std::vector<uint32_t> column_;          // per row y and column x: the column's node above row y
     uint64_t steps_ = 0;                    // letters tried
     uint64_t nodes_ = 0;                    // texts tried in a slot, not yet in stats_
@@ -250,13 +280,13 @@ private:
 };
 
 template <class Mask>
-Completion PrefixSearch::ask(const LetterState<Mask>& state, std::vector<uint32_t>& texts, SearchStats& stats,
-                             const SearchLimits& limits) {
-    PrefixRun<Mask> run(*this, state, texts, stats, limits);
-    return run.run();
+Completion PrefixSearch::ask(const LetterState<Mask>& root, const std::vector<Assumption>& assumptions,
+                             std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits) {
+    PrefixRun<Mask> run(*this, root, texts, stats, limits);
+    return run.run(assumptions);
 }
 
-template Completion PrefixSearch::ask(const LetterState<Mask64>&, std::vector<uint32_t>&, SearchStats&,
-                                      const SearchLimits&);
-template Completion PrefixSearch::ask(const LetterState<Mask256>&, std::vector<uint32_t>&, SearchStats&,
-                                      const SearchLimits&);
+template Completion PrefixSearch::ask(const LetterState<Mask64>&, const std::vector<Assumption>&,
+                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&);
+template Completion PrefixSearch::ask(const LetterState<Mask256>&, const std::vector<Assumption>&,
+                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&);

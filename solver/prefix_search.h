@@ -32,14 +32,16 @@ public:
     // ask() may answer its questions.
     bool applies() const { return applies_; }
 
-    // Whether the open slots have texts that agree with the state: its
-    // cells' letters, its slots' live texts and the entries its slots
-    // holding a text left.  On Found, texts holds each slot's text (those
-    // held too).  GaveUp when the limits stopped it.  Pre: applies(); the
-    // state at its fixpoint, with the question's assumptions holding.
+    // Whether the open slots have texts that meet the assumptions, over
+    // the root as it stands: its cells' letters, its slots' live texts and
+    // the entries the slots holding a text left.  On Found, texts holds
+    // each slot's text (those held too).  GaveUp when the limits stopped
+    // it.  The root is only read, and the entries counted go back before
+    // it returns.  Pre: applies(); the root at its fixpoint; no assumption
+    // is a reservation.
     template <class Mask>
-    Completion ask(const LetterState<Mask>& state, std::vector<uint32_t>& texts, SearchStats& stats,
-                   const SearchLimits& limits);
+    Completion ask(const LetterState<Mask>& root, const std::vector<Assumption>& assumptions,
+                   std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits);
 
 private:
     // A node of a tree of texts: the beginnings one letter longer than its

@@ -1,6 +1,7 @@
 // The search along the lines of an open rectangle: which grids it takes,
 // and its answers over random states of random open grids against every
-// filling the enumerator lists, each completion it finds checked on its own.
+// filling the enumerator lists, with and without the driver's assumptions,
+// each completion it finds checked on its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,30 +63,39 @@ void loadShuffledOpenGrid(std::mt19937_64& rng, int width, int height, int lette
     loadPuzzleFromText(vocabulary, crossword);
 }
 
-// Whether the filling the grid holds now shows at every cell a letter the
-// state leaves there.
-bool agrees(const LetterModel& model, const LetterState<Mask64>& state) {
+// The letter code of each cell in the filling the grid holds now.
+std::vector<uint32_t> cellCodes(const LetterModel& model) {
+    std::vector<uint32_t> codes;
     for (uint32_t cell = 0; cell < model.cellCount(); ++cell) {
         const auto place = model.cellPlace[cell];
         const uint8_t byte = uint8_t(Field[size_t(place.first)][size_t(place.second)].letter);
-        const auto code = std::find(model.letterByte.begin(), model.letterByte.end(), byte);
-        if (code == model.letterByte.end() || !state.letters(cell).has(size_t(code - model.letterByte.begin())))
-            return false;
+        codes.push_back(uint32_t(std::find(model.letterByte.begin(), model.letterByte.end(), byte) -
+                                 model.letterByte.begin()));
     }
-    return true;
+    return codes;
 }
 
-// What is wrong with the texts as a completion of the state, or "".
-std::string fault(const LetterModel& model, const LetterState<Mask64>& state, const std::vector<uint32_t>& texts) {
+// What is wrong with the texts as a completion of the state under the
+// assumptions (letters and groups), or "".
+std::string fault(const LetterModel& model, const LetterState<Mask64>& state, const std::vector<Assumption>& assumed,
+                  const std::vector<uint32_t>& texts) {
     std::map<std::pair<uint32_t, uint32_t>, size_t> uses;
     for (uint32_t s = 0; s < model.slotCount(); ++s) {
         const LengthClass& c = model.classes[model.classOf[s]];
         if (texts[s] >= c.textCount()) return "slot " + std::to_string(s) + " has no text";
         if (++uses[{model.classOf[s], texts[s]}] > c.multiplicity(texts[s]))
             return *c.texts[texts[s]] + " is used more often than listed";
-        for (const Tie* tie = model.tiesBegin(s); tie != model.tiesEnd(s); ++tie)
-            if (!state.letters(tie->other).has(c.letter(texts[s], tie->feature)))
+        for (const Tie* tie = model.tiesBegin(s); tie != model.tiesEnd(s); ++tie) {
+            const uint16_t l = c.letter(texts[s], tie->feature);
+            if (!state.letters(tie->other).has(l))
                 return "slot " + std::to_string(s) + " shows a letter its cell does not allow";
+            for (const Assumption& a : assumed)
+                if (a.kind == Assumption::Letter && a.var == tie->other && a.what != l)
+                    return "slot " + std::to_string(s) + " shows another letter than assumed";
+        }
+        for (const Assumption& a : assumed)
+            if (a.kind == Assumption::Group && a.var == s && !((a.group[texts[s] / 64] >> (texts[s] % 64)) & 1))
+                return "slot " + std::to_string(s) + " holds a text outside its group";
     }
     for (uint32_t cell = 0; cell < model.cellCount(); ++cell) {
         const Tie* a = model.cellBegin(cell);
@@ -98,16 +108,23 @@ std::string fault(const LetterModel& model, const LetterState<Mask64>& state, co
     return "";
 }
 
-// Over random open grids, at the root and after random letter decisions:
-// a completion exactly when the enumerator lists a filling with the
-// letters the state leaves, and every completion sound.
+// One filling the enumerator listed: each cell's letter, each slot's text.
+struct Listed {
+    std::vector<uint32_t> codes;
+    std::vector<std::string> texts;
+};
+
+// Over random open grids, at the root and after random letter decisions,
+// with no assumption, a cell's letter, or a group of a slot's texts:
+// a completion exactly when the enumerator lists a filling that agrees,
+// and every completion sound.
 TEST(PrefixSearch, AnswersAsEveryFillingTells) {
     struct Case {
         int width, height, letters, count;
     };
     // Over two letters with few entries, many of the refutations rest on
     // entries, which propagation leaves to the search.
-    const Case cases[] = {{2, 2, 3, 8},  {2, 2, 2, 5}, {3, 3, 3, 30}, {3, 3, 2, 12}, {3, 2, 3, 20},
+    const Case cases[] = {{2, 2, 3, 8},  {2, 2, 2, 5},  {3, 3, 3, 30}, {3, 3, 2, 12}, {3, 2, 3, 20},
                           {2, 3, 2, 8},  {2, 4, 3, 24}, {4, 3, 4, 50}, {1, 3, 2, 6}};
     size_t found = 0, refuted = 0;
     for (const Case& k : cases) {
@@ -119,28 +136,69 @@ TEST(PrefixSearch, AnswersAsEveryFillingTells) {
             buildLetterModel(model);
             PrefixSearch prefix(model);
             ASSERT_TRUE(prefix.applies());
+            std::vector<Listed> all;
+            const Enumeration e = enumerateFillings(~uint64_t(0), 5000000, [&](const std::vector<size_t>& filling) {
+                Listed l{cellCodes(model), {}};
+                for (const size_t p : filling) l.texts.push_back(Vocabulary[p].text);
+                all.push_back(l);
+            });
+            ASSERT_TRUE(e.complete);
             LetterState<Mask64> state(model, false);
             if (state.propagate()) continue;
             for (int step = 0; step < 8; ++step) {
-                size_t any = 0;
-                const Enumeration e = enumerateFillings(~uint64_t(0), 5000000, [&](const std::vector<size_t>&) {
-                    if (agrees(model, state)) ++any;
-                });
-                ASSERT_TRUE(e.complete);
-                std::vector<uint32_t> texts;
-                SearchStats stats;
-                const Completion r = prefix.ask(state, texts, stats, SearchLimits());
-                ASSERT_EQ(r, any != 0 ? Completion::Found : Completion::Refuted) << "step " << step;
-                if (r == Completion::Found) {
-                    ++found;
-                    EXPECT_EQ(fault(model, state, texts), "") << "step " << step;
-                } else {
-                    ++refuted;
-                }
-                // A letter of some open cell, decided: the next question is narrower.
                 std::vector<uint32_t> open;
                 for (uint32_t cell = 0; cell < model.cellCount(); ++cell)
                     if (state.letters(cell).count() > 1) open.push_back(cell);
+                const auto agrees = [&](const Listed& l) {
+                    for (uint32_t cell = 0; cell < model.cellCount(); ++cell)
+                        if (!state.letters(cell).has(l.codes[cell])) return false;
+                    return true;
+                };
+                // No assumption; a letter of an open cell; a group of half of
+                // a slot's texts.
+                std::vector<std::vector<Assumption>> questions(1);
+                std::vector<uint64_t> group;
+                if (!open.empty()) {
+                    const uint32_t cell = open[rng() % open.size()];
+                    std::vector<uint32_t> letters;
+                    state.letters(cell).forEach([&](size_t l) { letters.push_back(uint32_t(l)); });
+                    questions.push_back({{Assumption::Letter, cell, letters[rng() % letters.size()]}});
+                    const uint32_t slot = uint32_t(rng() % model.slotCount());
+                    const LengthClass& c = model.classes[model.classOf[slot]];
+                    group.assign(c.blocks, 0);
+                    for (uint32_t t = 0; t < c.textCount(); ++t)
+                        if (rng() % 2 == 0) group[t / 64] |= uint64_t(1) << (t % 64);
+                    questions.push_back({{Assumption::Group, slot, 0, group.data()}});
+                }
+                for (const std::vector<Assumption>& assumed : questions) {
+                    bool any = false;
+                    for (const Listed& l : all) {
+                        if (!agrees(l)) continue;
+                        bool meets = true;
+                        for (const Assumption& a : assumed) {
+                            if (a.kind == Assumption::Letter) meets = meets && l.codes[a.var] == a.what;
+                            if (a.kind != Assumption::Group) continue;
+                            const LengthClass& c = model.classes[model.classOf[a.var]];
+                            bool in = false;
+                            for (uint32_t t = 0; t < c.textCount(); ++t)
+                                if (*c.texts[t] == l.texts[a.var] && ((a.group[t / 64] >> (t % 64)) & 1)) in = true;
+                            meets = meets && in;
+                        }
+                        any = any || meets;
+                    }
+                    std::vector<uint32_t> texts;
+                    SearchStats stats;
+                    const Completion r = prefix.ask(state, assumed, texts, stats, SearchLimits());
+                    ASSERT_EQ(r, any ? Completion::Found : Completion::Refuted)
+                        << "step " << step << ", " << assumed.size() << " assumption(s)";
+                    if (r == Completion::Found) {
+                        ++found;
+                        EXPECT_EQ(fault(model, state, assumed, texts), "") << "step " << step;
+                    } else {
+                        ++refuted;
+                    }
+                }
+                // A letter of some open cell, decided: the next questions are narrower.
                 if (open.empty()) break;
                 const uint32_t cell = open[rng() % open.size()];
                 std::vector<uint32_t> letters;
@@ -152,7 +210,7 @@ TEST(PrefixSearch, AnswersAsEveryFillingTells) {
     }
     // Both answers came up often enough to mean something.
     EXPECT_GT(found, 100u);
-    EXPECT_GT(refuted, 10u);
+    EXPECT_GT(refuted, 100u);
 }
 
 }  // namespace
