@@ -214,6 +214,7 @@ private:
     Portfolio<Mask> portfolio_;        // the searches that answer the questions
     PrefixSearch prefix_;              // answers them instead on an open rectangle
     std::vector<uint32_t> prefixTexts_;  // the completion prefix_ found, per slot
+    std::vector<std::vector<Assumption>> prefixQuestions_;  // the candidates prefix_ is asked about at once
     std::vector<uint32_t> known_;      // S: a completion of the root, per slot
     std::vector<size_t> takenStart_;   // first text of each class in taken_ and users_
     std::vector<uint32_t> taken_;      // per class and text: entries the fixed slots took

@@ -228,6 +228,31 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             if (o != Outcome::Filled) return o;
             continue;
         }
+        if (byPrefix && size == 1 && growthOf(k) == 1 && portfolio_.searches() > 1 && candidates.size() > 1) {
+            // Every candidate a question of its own, the cores taking them
+            // in order: the first with a completion is slot k's once those
+            // before it have none.
+            const size_t batch = candidates.size();
+            prefixQuestions_.resize(batch);
+            for (size_t i = 0; i < batch; ++i) assumptionsFor(k, candidates[i], prefixQuestions_[i]);
+            const QuestionClock clock = startQuestion();
+            bool gaveUp = false;
+            const size_t first = prefix_.askInOrder(state(), prefixQuestions_, portfolio_.searches(), prefixTexts_,
+                                                    stats_, limits_, gaveUp);
+            endRecord(clock, k, batch, gaveUp ? Completion::GaveUp : first < batch ? Completion::Found : Completion::Refuted);
+            if (gaveUp) return Outcome::GaveUp;
+            for (size_t i = 0; i < first && i < batch; ++i)
+                if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
+            refuted = first > 0;
+            if (first == batch) continue;
+            for (uint32_t s : question) {
+                dropUser(s);
+                known_[s] = prefixTexts_[s];
+                addUser(s);
+            }
+            answer = known_[k];
+            return Outcome::Filled;
+        }
         if (size == 1) {
             assumptionsFor(k, candidates[0], assumptions);
         } else {

@@ -60,6 +60,8 @@ public:
                    const std::vector<uint32_t>* known);
     // Whether questions are divided among several searches.
     bool divides() const { return !alone_; }
+    // How many searches may run at once.
+    size_t searches() const { return alone_ ? 1 : threads_; }
     // The dead ends the lead spends on a question alone before the helpers join.
     uint64_t soloBudget() const { return soloBudget_; }
     // Asks the units' questions over the active slots, as one question

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -86,9 +88,6 @@ PrefixSearch::PrefixSearch(const LetterModel& model) : m_(model) {
     if (crossClass != lineClass || back) trees_.push_back(treeOf(model.classes[crossClass], places));
     lineTree_ = 0;
     crossTree_ = trees_.size() - 1;
-    used_.resize(model.classes.size());
-    used_[lineClass].assign(model.classes[lineClass].textCount(), 0);
-    used_[crossClass].assign(model.classes[crossClass].textCount(), 0);
     applies_ = true;
 }
 
@@ -136,9 +135,11 @@ void PrefixSearch::build(Tree& tree, const LengthClass& c, const std::vector<uin
 template <class Mask>
 class PrefixRun {
 public:
-    PrefixRun(PrefixSearch& p, const LetterState<Mask>& root, std::vector<uint32_t>& texts, SearchStats& stats,
-              const SearchLimits& limits)
-        : p_(p), root_(root), rows_(p.trees_[p.lineTree_].nodes.data()), cols_(p.trees_[p.crossTree_].nodes.data()),
+    // first: when given, the first of several questions asked at once that
+    // has a completion so far, and index this one's place among them.
+    PrefixRun(const PrefixSearch& p, const LetterState<Mask>& root, std::vector<uint32_t>& texts, SearchStats& stats,
+              const SearchLimits& limits, const std::atomic<size_t>* first = nullptr, size_t index = 0)
+        : p_(p), root_(root), first_(first), index_(index), rows_(p.trees_[p.lineTree_].nodes.data()), cols_(p.trees_[p.crossTree_].nodes.data()),
           texts_(texts), stats_(stats), limits_(limits), width_(p.length_), height_(p.lines_),
           rowSlot_(p.lineSlot_.data()), colSlot_(p.crossSlot_.data()), rowClass_(p.m_.classOf[p.lineSlot_[0]]),
           colClass_(p.m_.classOf[p.crossSlot_[0]]) {}
@@ -148,6 +149,8 @@ public:
         const size_t w = width_, h = height_;
         letters_.resize(w * h);
         for (size_t i = 0; i < w * h; ++i) letters_[i] = root_.letters(p_.cellAt_[i]).w[0];
+        used_[0].assign(p_.m_.classes[rowClass_].textCount(), 0);
+        used_[1].assign(rowClass_ == colClass_ ? 0 : p_.m_.classes[colClass_].textCount(), 0);
         only_.assign(p_.m_.slotCount(), None);
         group_.assign(p_.m_.slotCount(), nullptr);
         for (const Assumption& a : assumptions) {
@@ -191,10 +194,10 @@ private:
         if (x == w) {
             const uint32_t rowSlot = rowSlot_[y];
             const uint32_t t = rows_[n].text;
-            if (!take(rowSlot, rowClass_, t)) return false;
+            if (!take(rowSlot, rowUsed(), t)) return false;
             const bool done = row(y + 1);
             if (done) texts_[rowSlot] = t;
-            give(rowSlot, rowClass_, t);
+            give(rowSlot, rowUsed(), t);
             return done;
         }
         const uint32_t c = column_[y * w + x];
@@ -207,12 +210,12 @@ private:
             const uint32_t below = PrefixSearch::Tree::child(cols_, c, letter);
             const uint32_t colSlot = colSlot_[x];
             // At the bottom row the column is whole: its text is known now.
-            if (bottom && !take(colSlot, colClass_, cols_[below].text)) continue;
+            if (bottom && !take(colSlot, colUsed(), cols_[below].text)) continue;
             column_[(y + 1) * w + x] = below;
             const bool done = cell(y, x + 1, PrefixSearch::Tree::child(rows_, n, letter));
             if (bottom) {
                 if (done) texts_[colSlot] = cols_[below].text;
-                give(colSlot, colClass_, cols_[below].text);
+                give(colSlot, colUsed(), cols_[below].text);
             }
             if (done) return true;
             if (stopped_) return false;
@@ -223,29 +226,37 @@ private:
     // Whether the slot may hold text t with the texts taken so far and
     // the assumptions; if so its entry is counted (none for a slot the root
     // holds).
-    bool take(uint32_t slot, uint32_t cls, uint32_t t) {
+    bool take(uint32_t slot, std::vector<uint32_t>& used, uint32_t t) {
         const bool held = root_.decided(slot);
         ++nodes_;
         const bool may = (held ? root_.textOf(slot) == t
-                               : root_.isLive(slot, t) && p_.used_[cls][t] < root_.entriesLeft(cls, t)) &&
+                               : root_.isLive(slot, t) && used[t] < root_.entriesLeft(p_.m_.classOf[slot], t)) &&
                          (only_[slot] == None || only_[slot] == t) &&
                          (group_[slot] == nullptr || ((group_[slot][t / 64] >> (t % 64)) & 1));
         if (!may) {
             ++failures_;
             return false;
         }
-        if (!held) ++p_.used_[cls][t];
+        if (!held) ++used[t];
         return true;
     }
-    void give(uint32_t slot, uint32_t cls, uint32_t t) {
-        if (!root_.decided(slot)) --p_.used_[cls][t];
+    void give(uint32_t slot, std::vector<uint32_t>& used, uint32_t t) {
+        if (!root_.decided(slot)) --used[t];
     }
+    // The entries taken of the lines' texts, and of the crossing slots'.
+    std::vector<uint32_t>& rowUsed() { return used_[0]; }
+    std::vector<uint32_t>& colUsed() { return used_[rowClass_ == colClass_ ? 0 : 1]; }
 
     // Every so many letters: false once the limits stop the search.
     bool look() {
         stats_.nodes += nodes_;
         stats_.failures += failures_;
         nodes_ = failures_ = 0;
+        // A question after one with a completion is not needed.
+        if (first_ != nullptr && first_->load(std::memory_order_relaxed) < index_) {
+            stopped_ = true;
+            return false;
+        }
         if ((limits_.nodes != 0 && stats_.nodes >= limits_.nodes) ||
             (limits_.stop != nullptr && limits_.stop->load(std::memory_order_relaxed))) {
             stats_.limitReached = true;
@@ -256,8 +267,10 @@ private:
         return true;
     }
 
-    PrefixSearch& p_;                       // the grid and its trees
+    const PrefixSearch& p_;                 // the grid and its trees
     const LetterState<Mask>& root_;         // the root the question is asked over
+    const std::atomic<size_t>* first_;      // of questions asked at once: the first with a completion so far
+    const size_t index_;                    // this question's place among them
     const PrefixSearch::Node* rows_;        // the tree of the lines' texts
     const PrefixSearch::Node* cols_;        // the tree of the crossing slots' texts
     std::vector<uint32_t>& texts_;          // the completion found, per slot
@@ -270,6 +283,7 @@ private:
     const uint32_t rowClass_;               // the class of the rows' texts
     const uint32_t colClass_;               // the class of the columns' texts
     std::vector<uint64_t> letters_;         // per place, y * width + x: its letters at the root, under the assumptions
+    std::vector<uint32_t> used_[2];         // per text of the lines' class, and of the crossing slots': entries taken
     std::vector<uint32_t> only_;            // per slot: the one text assumed, None for any, None - 1 for none
     std::vector<const uint64_t*> group_;    // per slot: the group assumed, or null
     std::vector<uint32_t> column_;          // per row y and column x: the column's node above row y
@@ -281,12 +295,70 @@ private:
 
 template <class Mask>
 Completion PrefixSearch::ask(const LetterState<Mask>& root, const std::vector<Assumption>& assumptions,
-                             std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits) {
+                             std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits) const {
     PrefixRun<Mask> run(*this, root, texts, stats, limits);
     return run.run(assumptions);
 }
 
+template <class Mask>
+size_t PrefixSearch::askInOrder(const LetterState<Mask>& root, const std::vector<std::vector<Assumption>>& questions,
+                                size_t workers, std::vector<uint32_t>& texts, SearchStats& stats,
+                                const SearchLimits& limits, bool& gaveUp) const {
+    const size_t n = questions.size();
+    std::atomic<size_t> next(0);   // the next question to take
+    std::atomic<size_t> first(n);  // the first question found so far
+    std::vector<std::vector<uint32_t>> found(n);
+    std::vector<Completion> answers(n, Completion::Refuted);
+    std::vector<SearchStats> own(std::max<size_t>(workers, 1));
+    own[0] = stats;
+    // Only the calling thread reports progress: the hook is the caller's,
+    // and need not be safe for threads.
+    SearchLimits quiet = limits;
+    quiet.onProgress = nullptr;
+    // Each worker takes the questions in turn, in order, until they run
+    // out or come after one found.
+    const auto work = [&](size_t w) {
+        for (size_t i; (i = next.fetch_add(1)) < n && i < first.load();) {
+            PrefixRun<Mask> run(*this, root, found[i], own[w], w == 0 ? limits : quiet, &first, i);
+            answers[i] = run.run(questions[i]);
+            if (answers[i] == Completion::Found)
+                for (size_t at = first.load(); i < at && !first.compare_exchange_weak(at, i);) {
+                }
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (size_t w = 1; w < own.size(); ++w) threads.emplace_back(work, w);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those running share the questions.
+    }
+    work(0);
+    for (std::thread& t : threads) t.join();
+    stats = own[0];
+    for (size_t w = 1; w < own.size(); ++w) {
+        stats.nodes += own[w].nodes;
+        stats.failures += own[w].failures;
+    }
+    // Every question before the first found must have been settled.
+    const size_t winner = first.load();
+    gaveUp = false;
+    for (size_t i = 0; i < winner; ++i)
+        if (answers[i] != Completion::Refuted) gaveUp = true;
+    if (gaveUp) {
+        stats.limitReached = true;
+        return n;
+    }
+    if (winner < n) texts = found[winner];
+    return winner;
+}
+
 template Completion PrefixSearch::ask(const LetterState<Mask64>&, const std::vector<Assumption>&,
-                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&);
+                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&) const;
 template Completion PrefixSearch::ask(const LetterState<Mask256>&, const std::vector<Assumption>&,
-                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&);
+                                      std::vector<uint32_t>&, SearchStats&, const SearchLimits&) const;
+template size_t PrefixSearch::askInOrder(const LetterState<Mask64>&, const std::vector<std::vector<Assumption>>&,
+                                         size_t, std::vector<uint32_t>&, SearchStats&, const SearchLimits&,
+                                         bool&) const;
+template size_t PrefixSearch::askInOrder(const LetterState<Mask256>&, const std::vector<std::vector<Assumption>>&,
+                                         size_t, std::vector<uint32_t>&, SearchStats&, const SearchLimits&,
+                                         bool&) const;

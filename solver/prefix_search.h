@@ -36,12 +36,22 @@ public:
     // the root as it stands: its cells' letters, its slots' live texts and
     // the entries the slots holding a text left.  On Found, texts holds
     // each slot's text (those held too).  GaveUp when the limits stopped
-    // it.  The root is only read, and the entries counted go back before
-    // it returns.  Pre: applies(); the root at its fixpoint; no assumption
-    // is a reservation.
+    // it.  The root is only read, so several may run at once.  Pre:
+    // applies(); the root at its fixpoint; no assumption is a reservation.
     template <class Mask>
     Completion ask(const LetterState<Mask>& root, const std::vector<Assumption>& assumptions,
-                   std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits);
+                   std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits) const;
+
+    // Several questions at once, shared out in order among `workers`
+    // threads (the calling one among them): returns the first of them, in
+    // their order, that has a completion, once every one before it has
+    // none, with that completion in texts; questions.size() when none has
+    // one.  The questions after one found are dropped.  gaveUp: the limits
+    // stopped a question before the one returned.  Pre: as for ask().
+    template <class Mask>
+    size_t askInOrder(const LetterState<Mask>& root, const std::vector<std::vector<Assumption>>& questions,
+                      size_t workers, std::vector<uint32_t>& texts, SearchStats& stats, const SearchLimits& limits,
+                      bool& gaveUp) const;
 
 private:
     // A node of a tree of texts: the beginnings one letter longer than its
@@ -82,7 +92,4 @@ private:
     std::vector<Tree> trees_;          // the lines' tree, then the crossing slots' unless the same
     size_t lineTree_ = 0;              // the lines' tree in trees_, letters in slot order
     size_t crossTree_ = 0;             // the crossing slots' tree, letters in the order the lines come
-    // Per class of the lines and crossing slots, per text: the entries the search
-    // running now has taken, zero between questions.
-    std::vector<std::vector<uint32_t>> used_;
 };

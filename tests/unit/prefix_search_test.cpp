@@ -117,7 +117,8 @@ struct Listed {
 // Over random open grids, at the root and after random letter decisions,
 // with no assumption, a cell's letter, or a group of a slot's texts:
 // a completion exactly when the enumerator lists a filling that agrees,
-// and every completion sound.
+// and every completion sound; asked at once, a cell's letters come out as
+// asked one by one.
 TEST(PrefixSearch, AnswersAsEveryFillingTells) {
     struct Case {
         int width, height, letters, count;
@@ -170,6 +171,14 @@ TEST(PrefixSearch, AnswersAsEveryFillingTells) {
                         if (rng() % 2 == 0) group[t / 64] |= uint64_t(1) << (t % 64);
                     questions.push_back({{Assumption::Group, slot, 0, group.data()}});
                 }
+                // Each letter of an open cell, asked at once on three threads.
+                std::vector<std::vector<Assumption>> inOrder;
+                if (!open.empty()) {
+                    const uint32_t cell = open[rng() % open.size()];
+                    state.letters(cell).forEach(
+                        [&](size_t l) { inOrder.push_back({{Assumption::Letter, cell, uint32_t(l)}}); });
+                }
+                size_t firstFound = inOrder.size();
                 for (const std::vector<Assumption>& assumed : questions) {
                     bool any = false;
                     for (const Listed& l : all) {
@@ -196,6 +205,22 @@ TEST(PrefixSearch, AnswersAsEveryFillingTells) {
                         EXPECT_EQ(fault(model, state, assumed, texts), "") << "step " << step;
                     } else {
                         ++refuted;
+                    }
+                }
+                for (size_t i = 0; i < inOrder.size() && firstFound == inOrder.size(); ++i) {
+                    std::vector<uint32_t> texts;
+                    SearchStats stats;
+                    if (prefix.ask(state, inOrder[i], texts, stats, SearchLimits()) == Completion::Found) firstFound = i;
+                }
+                if (!inOrder.empty()) {
+                    std::vector<uint32_t> texts;
+                    SearchStats stats;
+                    bool gaveUp = true;
+                    const size_t first = prefix.askInOrder(state, inOrder, 3, texts, stats, SearchLimits(), gaveUp);
+                    EXPECT_FALSE(gaveUp);
+                    ASSERT_EQ(first, firstFound) << "step " << step;
+                    if (first < inOrder.size()) {
+                        EXPECT_EQ(fault(model, state, inOrder[first], texts), "");
                     }
                 }
                 // A letter of some open cell, decided: the next questions are narrower.
