@@ -28,6 +28,9 @@
 // completion takes entries that S uses elsewhere, the parts that use them
 // join the question and the search goes on.
 //
+// On an open rectangle the questions go to a search along its lines
+// instead (prefix_search.h), every core on the first slot's words.
+//
 // Among equal texts the earliest unused entry is what chronological
 // backtracking takes first, so a candidate's place in the order is the
 // position of its text's first entry not used by an earlier slot.
