@@ -216,7 +216,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
         question.clear();
         partOf(k, question);
         // On an open rectangle, a question over every open slot goes to the
-        // search along the rows, on this thread alone.
+        // search along the lines.
         const bool byPrefix = prefix_.applies() && question.size() == state().openSlots();
         if (!byPrefix && portfolio_.divides() && !reserveFor(question)) {
             // Several searches: the groups that one search would ask
@@ -242,7 +242,8 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             bool gaveUp = false;
             const size_t first = prefix_.askInOrder(state(), prefixQuestions_, portfolio_.searches(), prefixTexts_,
                                                     stats_, limits_, gaveUp);
-            endRecord(clock, k, batch, gaveUp ? Completion::GaveUp : first < batch ? Completion::Found : Completion::Refuted);
+            endRecord(clock, k, batch,
+                      gaveUp ? Completion::GaveUp : first < batch ? Completion::Found : Completion::Refuted);
             if (gaveUp) return Outcome::GaveUp;
             for (size_t i = 0; i < first && i < batch; ++i)
                 if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live

@@ -1,11 +1,11 @@
-// The search over an open rectangle: the rows from the top, each letter by
-// letter from the left, the row's and its column's texts so far each a
-// path in the tree of their class.  A cell may take a letter that both
-// trees continue with and the root still allows there; a row at its end,
-// or a column at the bottom row, must spell a text its slot may hold with
-// an entry to spare.  Nothing is propagated and nothing learned, so the
-// only state to take back is the entries counted, and the recursion does
-// that on its way back.
+// The search over an open rectangle: the lines in turn, each letter by
+// letter, the line's and its crossing slot's texts so far each a path in
+// the tree of their class.  A cell may take a letter that both trees
+// continue with and that the root and the assumptions leave it; a line at
+// its end, or a crossing slot at the last line, must spell a text its slot
+// may hold with an entry to spare.  Nothing is propagated and nothing
+// learned, so the only state to take back is the entries counted, and the
+// recursion does that on its way back.
 #include "solver/prefix_search.h"
 
 #include <algorithm>
@@ -139,18 +139,18 @@ public:
     // has a completion so far, and index this one's place among them.
     PrefixRun(const PrefixSearch& p, const LetterState<Mask>& root, std::vector<uint32_t>& texts, SearchStats& stats,
               const SearchLimits& limits, const std::atomic<size_t>* first = nullptr, size_t index = 0)
-        : p_(p), root_(root), first_(first), index_(index), rows_(p.trees_[p.lineTree_].nodes.data()), cols_(p.trees_[p.crossTree_].nodes.data()),
-          texts_(texts), stats_(stats), limits_(limits), width_(p.length_), height_(p.lines_),
-          rowSlot_(p.lineSlot_.data()), colSlot_(p.crossSlot_.data()), rowClass_(p.m_.classOf[p.lineSlot_[0]]),
-          colClass_(p.m_.classOf[p.crossSlot_[0]]) {}
+        : p_(p), root_(root), first_(first), index_(index), lineNodes_(p.trees_[p.lineTree_].nodes.data()),
+          crossNodes_(p.trees_[p.crossTree_].nodes.data()), texts_(texts), stats_(stats), limits_(limits),
+          length_(p.length_), lines_(p.lines_), lineSlots_(p.lineSlot_.data()), crossSlots_(p.crossSlot_.data()),
+          lineClass_(p.m_.classOf[p.lineSlot_[0]]), crossClass_(p.m_.classOf[p.crossSlot_[0]]) {}
 
     // Pre: no reservation among the assumptions.
     Completion run(const std::vector<Assumption>& assumptions) {
-        const size_t w = width_, h = height_;
+        const size_t w = length_, h = lines_;
         letters_.resize(w * h);
         for (size_t i = 0; i < w * h; ++i) letters_[i] = root_.letters(p_.cellAt_[i]).w[0];
-        used_[0].assign(p_.m_.classes[rowClass_].textCount(), 0);
-        used_[1].assign(rowClass_ == colClass_ ? 0 : p_.m_.classes[colClass_].textCount(), 0);
+        used_[0].assign(p_.m_.classes[lineClass_].textCount(), 0);
+        used_[1].assign(lineClass_ == crossClass_ ? 0 : p_.m_.classes[crossClass_].textCount(), 0);
         only_.assign(p_.m_.slotCount(), None);
         group_.assign(p_.m_.slotCount(), nullptr);
         for (const Assumption& a : assumptions) {
@@ -174,9 +174,9 @@ public:
                     break;
             }
         }
-        column_.assign((h + 1) * w, 0);
+        cross_.assign((h + 1) * w, 0);
         texts_.assign(p_.m_.slotCount(), 0);
-        const bool found = row(0);
+        const bool found = line(0);
         stats_.nodes += nodes_;
         stats_.failures += failures_;
         if (found) return Completion::Found;
@@ -184,38 +184,38 @@ public:
     }
 
 private:
-    // Fills rows y .. the last.  Post: on true texts_ holds them; on false
+    // Fills lines i .. the last.  Post: on true texts_ holds them; on false
     // the counts are as at entry.
-    bool row(size_t y) { return y == height_ || cell(y, 0, 0); }
+    bool line(size_t i) { return i == lines_ || cell(i, 0, 0); }
 
-    // The rest of row y from column x, the row so far at node n of its tree.
-    bool cell(size_t y, size_t x, uint32_t n) {
-        const size_t w = width_;
-        if (x == w) {
-            const uint32_t rowSlot = rowSlot_[y];
-            const uint32_t t = rows_[n].text;
-            if (!take(rowSlot, rowUsed(), t)) return false;
-            const bool done = row(y + 1);
-            if (done) texts_[rowSlot] = t;
-            give(rowSlot, rowUsed(), t);
+    // The rest of line i from place j, the line so far at node n of its tree.
+    bool cell(size_t i, size_t j, uint32_t n) {
+        const size_t w = length_;
+        if (j == w) {
+            const uint32_t lineSlot = lineSlots_[i];
+            const uint32_t t = lineNodes_[n].text;
+            if (!take(lineSlot, lineUsed(), t)) return false;
+            const bool done = line(i + 1);
+            if (done) texts_[lineSlot] = t;
+            give(lineSlot, lineUsed(), t);
             return done;
         }
-        const uint32_t c = column_[y * w + x];
-        const bool bottom = y + 1 == height_;
-        uint64_t live = rows_[n].letters & cols_[c].letters & letters_[y * w + x];
+        const uint32_t c = cross_[i * w + j];
+        const bool last = i + 1 == lines_;
+        uint64_t live = lineNodes_[n].letters & crossNodes_[c].letters & letters_[i * w + j];
         if (live == 0) ++failures_;
         for (; live != 0; live &= live - 1) {
             if (++steps_ % LookEvery == 0 && !look()) return false;
             const size_t letter = size_t(__builtin_ctzll(live));
-            const uint32_t below = PrefixSearch::Tree::child(cols_, c, letter);
-            const uint32_t colSlot = colSlot_[x];
-            // At the bottom row the column is whole: its text is known now.
-            if (bottom && !take(colSlot, colUsed(), cols_[below].text)) continue;
-            column_[(y + 1) * w + x] = below;
-            const bool done = cell(y, x + 1, PrefixSearch::Tree::child(rows_, n, letter));
-            if (bottom) {
-                if (done) texts_[colSlot] = cols_[below].text;
-                give(colSlot, colUsed(), cols_[below].text);
+            const uint32_t below = PrefixSearch::Tree::child(crossNodes_, c, letter);
+            const uint32_t crossSlot = crossSlots_[j];
+            // At the last line the crossing slot is whole: its text is known now.
+            if (last && !take(crossSlot, crossUsed(), crossNodes_[below].text)) continue;
+            cross_[(i + 1) * w + j] = below;
+            const bool done = cell(i, j + 1, PrefixSearch::Tree::child(lineNodes_, n, letter));
+            if (last) {
+                if (done) texts_[crossSlot] = crossNodes_[below].text;
+                give(crossSlot, crossUsed(), crossNodes_[below].text);
             }
             if (done) return true;
             if (stopped_) return false;
@@ -244,8 +244,8 @@ private:
         if (!root_.decided(slot)) --used[t];
     }
     // The entries taken of the lines' texts, and of the crossing slots'.
-    std::vector<uint32_t>& rowUsed() { return used_[0]; }
-    std::vector<uint32_t>& colUsed() { return used_[rowClass_ == colClass_ ? 0 : 1]; }
+    std::vector<uint32_t>& lineUsed() { return used_[0]; }
+    std::vector<uint32_t>& crossUsed() { return used_[lineClass_ == crossClass_ ? 0 : 1]; }
 
     // Every so many letters: false once the limits stop the search.
     bool look() {
@@ -267,30 +267,30 @@ private:
         return true;
     }
 
-    const PrefixSearch& p_;                 // the grid and its trees
-    const LetterState<Mask>& root_;         // the root the question is asked over
-    const std::atomic<size_t>* first_;      // of questions asked at once: the first with a completion so far
-    const size_t index_;                    // this question's place among them
-    const PrefixSearch::Node* rows_;        // the tree of the lines' texts
-    const PrefixSearch::Node* cols_;        // the tree of the crossing slots' texts
-    std::vector<uint32_t>& texts_;          // the completion found, per slot
-    SearchStats& stats_;                    // counts for the caller
-    const SearchLimits& limits_;            // node bound, stop flag, progress hook
-    const size_t width_;                    // the cells of a line
-    const size_t height_;                   // the lines
-    const uint32_t* rowSlot_;               // per line: its slot
-    const uint32_t* colSlot_;               // per place along a line: its crossing slot
-    const uint32_t rowClass_;               // the class of the rows' texts
-    const uint32_t colClass_;               // the class of the columns' texts
-    std::vector<uint64_t> letters_;         // per place, y * width + x: its letters at the root, under the assumptions
-    std::vector<uint32_t> used_[2];         // per text of the lines' class, and of the crossing slots': entries taken
-    std::vector<uint32_t> only_;            // per slot: the one text assumed, None for any, None - 1 for none
-    std::vector<const uint64_t*> group_;    // per slot: the group assumed, or null
-    std::vector<uint32_t> column_;          // per row y and column x: the column's node above row y
-    uint64_t steps_ = 0;                    // letters tried
-    uint64_t nodes_ = 0;                    // texts tried in a slot, not yet in stats_
-    uint64_t failures_ = 0;                 // dead ends, not yet in stats_
-    bool stopped_ = false;                  // the limits stopped the search
+    const PrefixSearch& p_;                  // the grid and its trees
+    const LetterState<Mask>& root_;          // the root the question is asked over
+    const std::atomic<size_t>* first_;       // of questions asked at once: the first with a completion so far
+    const size_t index_;                     // this question's place among them
+    const PrefixSearch::Node* lineNodes_;    // the tree of the lines' texts
+    const PrefixSearch::Node* crossNodes_;   // the tree of the crossing slots' texts
+    std::vector<uint32_t>& texts_;           // the completion found, per slot
+    SearchStats& stats_;                     // counts for the caller
+    const SearchLimits& limits_;             // node bound, stop flag, progress hook
+    const size_t length_;                    // the cells of a line
+    const size_t lines_;                     // the lines
+    const uint32_t* lineSlots_;              // per line: its slot
+    const uint32_t* crossSlots_;             // per place along a line: its crossing slot
+    const uint32_t lineClass_;               // the class of the lines' texts
+    const uint32_t crossClass_;              // the class of the crossing slots' texts
+    std::vector<uint64_t> letters_;          // per line i and place j: the cell's letters, under the assumptions
+    std::vector<uint32_t> used_[2];          // per text of the lines' class, and of the crossing slots': entries taken
+    std::vector<uint32_t> only_;             // per slot: the one text assumed, None for any, None - 1 for none
+    std::vector<const uint64_t*> group_;     // per slot: the group assumed, or null
+    std::vector<uint32_t> cross_;            // per line i and place j: the crossing slot's node above line i
+    uint64_t steps_ = 0;                     // letters tried
+    uint64_t nodes_ = 0;                     // texts tried in a slot, not yet in stats_
+    uint64_t failures_ = 0;                  // dead ends, not yet in stats_
+    bool stopped_ = false;                   // the limits stopped the search
 };
 
 template <class Mask>

@@ -210,7 +210,9 @@ TEST(PrefixSearch, AnswersAsEveryFillingTells) {
                 for (size_t i = 0; i < inOrder.size() && firstFound == inOrder.size(); ++i) {
                     std::vector<uint32_t> texts;
                     SearchStats stats;
-                    if (prefix.ask(state, inOrder[i], texts, stats, SearchLimits()) == Completion::Found) firstFound = i;
+                    if (prefix.ask(state, inOrder[i], texts, stats, SearchLimits()) == Completion::Found) {
+                        firstFound = i;
+                    }
                 }
                 if (!inOrder.empty()) {
                     std::vector<uint32_t> texts;
