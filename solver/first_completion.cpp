@@ -165,6 +165,11 @@ Outcome Driver<Mask>::searchFirstCompletion() {
     std::vector<uint32_t> part;
     std::vector<char> reached(n, 0);
     const std::vector<Assumption> none;
+    // On an open rectangle the lead looks for S alone, as on one core: the
+    // questions after it take every core along the lines, and a divided
+    // search for any filling there took up to 200 times the lead's time
+    // (the open 6 x 6 cut on 2 cores: 0.1 s to 8 s against 0.02 s).
+    const uint64_t solo = prefix_.applies() ? ~uint64_t(0) : 0;
     Completion r = Completion::Found;
     bool first = true;
     for (uint32_t s = 0; s < n && r == Completion::Found; ++s) {
@@ -172,10 +177,10 @@ Outcome Driver<Mask>::searchFirstCompletion() {
         part.clear();
         partOf(s, part);
         for (const uint32_t p : part) reached[p] = 1;
-        r = first ? portfolio_.ask(part, none, &known_) : portfolio_.extend(part);
+        r = first ? portfolio_.ask(part, none, &known_, solo) : portfolio_.extend(part);
         first = false;
     }
-    if (first) r = portfolio_.ask(part, none, &known_);
+    if (first) r = portfolio_.ask(part, none, &known_, solo);
     return settleFirst(clock, r);
 }
 

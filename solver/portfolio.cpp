@@ -399,9 +399,9 @@ Completion Portfolio<Mask>::startQuestion(const std::vector<uint32_t>& active, c
 
 template <class Mask>
 Completion Portfolio<Mask>::ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
-                                const std::vector<uint32_t>* known) {
+                                const std::vector<uint32_t>* known, uint64_t solo) {
     assumptions_ = &assumptions;
-    const Completion r = startQuestion(active, assumptions, known);
+    const Completion r = startQuestion(active, assumptions, known, solo);
     if (r != Completion::Budget) return r;
     one_.assign(1, assumptions);
     Task task;

@@ -55,9 +55,10 @@ public:
 
     // Asks whether the active slots have values that meet the assumptions;
     // known, when given, holds each slot's text to try first (none where it
-    // is past the slot's texts).
+    // is past the slot's texts).  solo: the dead ends the lead spends alone
+    // before the helpers join, 0 for its usual budget.
     Completion ask(const std::vector<uint32_t>& active, const std::vector<Assumption>& assumptions,
-                   const std::vector<uint32_t>* known);
+                   const std::vector<uint32_t>* known, uint64_t solo = 0);
     // Whether questions are divided among several searches.
     bool divides() const { return !alone_; }
     // How many searches may run at once.
