@@ -22,6 +22,9 @@ constexpr uint32_t None = ~uint32_t(0);
 constexpr size_t MaxCells = 4096;
 // Letters tried between two looks at the limits and the progress hook.
 constexpr uint64_t LookEvery = 4096;
+// Entries of the letters ahead of the lines' beginnings past this are not
+// kept (64 MiB), and the search goes without them.
+constexpr size_t MaxAhead = size_t(8) << 20;
 
 }  // namespace
 
@@ -88,6 +91,20 @@ PrefixSearch::PrefixSearch(const LetterModel& model) : m_(model) {
     if (crossClass != lineClass || back) trees_.push_back(treeOf(model.classes[crossClass], places));
     lineTree_ = 0;
     crossTree_ = trees_.size() - 1;
+    // What lies ahead of each beginning of a line, worked out from the
+    // deepest nodes up: children come after their parent.
+    const std::vector<Node>& nodes = trees_[0].nodes;
+    if (m_.alphabet <= 32 && nodes.size() * length_ <= MaxAhead) {
+        ahead_.assign(nodes.size() * length_, 0);
+        for (size_t n = nodes.size(); n-- > 0;) {
+            uint32_t* mine = &ahead_[n * length_];
+            mine[0] = uint32_t(nodes[n].letters);
+            if (nodes[n].letters == 0) continue;
+            const size_t children = size_t(__builtin_popcountll(nodes[n].letters));
+            for (size_t ch = nodes[n].first; ch < nodes[n].first + children; ++ch)
+                for (size_t k = 1; k < length_; ++k) mine[k] |= ahead_[ch * length_ + k - 1];
+        }
+    }
     applies_ = true;
 }
 
@@ -142,7 +159,8 @@ public:
         : p_(p), root_(root), first_(first), index_(index), lineNodes_(p.trees_[p.lineTree_].nodes.data()),
           crossNodes_(p.trees_[p.crossTree_].nodes.data()), texts_(texts), stats_(stats), limits_(limits),
           length_(p.length_), lines_(p.lines_), lineSlots_(p.lineSlot_.data()), crossSlots_(p.crossSlot_.data()),
-          lineClass_(p.m_.classOf[p.lineSlot_[0]]), crossClass_(p.m_.classOf[p.crossSlot_[0]]) {}
+          lineClass_(p.m_.classOf[p.lineSlot_[0]]), crossClass_(p.m_.classOf[p.crossSlot_[0]]),
+          ahead_(p.ahead_.empty() ? nullptr : p.ahead_.data()) {}
 
     // Pre: no reservation among the assumptions.
     Completion run(const std::vector<Assumption>& assumptions) {
@@ -175,6 +193,7 @@ public:
             }
         }
         cross_.assign((h + 1) * w, 0);
+        allowed_.assign(h * w, 0);
         texts_.assign(p_.m_.slotCount(), 0);
         const bool found = line(0);
         stats_.nodes += nodes_;
@@ -186,7 +205,14 @@ public:
 private:
     // Fills lines i .. the last.  Post: on true texts_ holds them; on false
     // the counts are as at entry.
-    bool line(size_t i) { return i == lines_ || cell(i, 0, 0); }
+    bool line(size_t i) {
+        if (i == lines_) return true;
+        // What the crossing slots and the cells leave each place of the
+        // line, fixed while it is filled.
+        for (size_t j = 0; j < length_; ++j)
+            allowed_[i * length_ + j] = crossNodes_[cross_[i * length_ + j]].letters & letters_[i * length_ + j];
+        return cell(i, 0, 0);
+    }
 
     // The rest of line i from place j, the line so far at node n of its tree.
     bool cell(size_t i, size_t j, uint32_t n) {
@@ -202,17 +228,25 @@ private:
         }
         const uint32_t c = cross_[i * w + j];
         const bool last = i + 1 == lines_;
-        uint64_t live = lineNodes_[n].letters & crossNodes_[c].letters & letters_[i * w + j];
+        const uint64_t* allowed = &allowed_[i * w];
+        uint64_t live = lineNodes_[n].letters & allowed[j];
         if (live == 0) ++failures_;
         for (; live != 0; live &= live - 1) {
             if (++steps_ % LookEvery == 0 && !look()) return false;
             const size_t letter = size_t(__builtin_ctzll(live));
+            const uint32_t next = PrefixSearch::Tree::child(lineNodes_, n, letter);
+            // A letter after which the line's texts show, at some place
+            // still ahead, none of the letters allowed there leads nowhere.
+            if (ahead_ != nullptr && !reaches(next, j, allowed)) {
+                ++failures_;
+                continue;
+            }
             const uint32_t below = PrefixSearch::Tree::child(crossNodes_, c, letter);
             const uint32_t crossSlot = crossSlots_[j];
             // At the last line the crossing slot is whole: its text is known now.
             if (last && !take(crossSlot, crossUsed(), crossNodes_[below].text)) continue;
             cross_[(i + 1) * w + j] = below;
-            const bool done = cell(i, j + 1, PrefixSearch::Tree::child(lineNodes_, n, letter));
+            const bool done = cell(i, j + 1, next);
             if (last) {
                 if (done) texts_[crossSlot] = crossNodes_[below].text;
                 give(crossSlot, crossUsed(), crossNodes_[below].text);
@@ -221,6 +255,15 @@ private:
             if (stopped_) return false;
         }
         return false;
+    }
+
+    // Whether the line's texts through node `next`, which stands for place
+    // j, show an allowed letter at every place after j.
+    bool reaches(uint32_t next, size_t j, const uint64_t* allowed) const {
+        const uint32_t* ahead = ahead_ + size_t(next) * length_;
+        for (size_t q = j + 1; q < length_; ++q)
+            if ((ahead[q - j - 1] & allowed[q]) == 0) return false;
+        return true;
     }
 
     // Whether the slot may hold text t with the texts taken so far and
@@ -287,6 +330,8 @@ private:
     std::vector<uint32_t> only_;             // per slot: the one text assumed, None for any, None - 1 for none
     std::vector<const uint64_t*> group_;     // per slot: the group assumed, or null
     std::vector<uint32_t> cross_;            // per line i and place j: the crossing slot's node above line i
+    std::vector<uint64_t> allowed_;          // per line i and place j: the letters its crossing slot and cell allow
+    const uint32_t* ahead_;                  // the letters ahead of each node of the lines' tree, or null
     uint64_t steps_ = 0;                     // letters tried
     uint64_t nodes_ = 0;                     // texts tried in a slot, not yet in stats_
     uint64_t failures_ = 0;                  // dead ends, not yet in stats_

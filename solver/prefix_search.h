@@ -90,6 +90,10 @@ private:
     std::vector<uint32_t> crossSlot_;  // per place along a line: the slot that crosses the lines there
     std::vector<uint32_t> cellAt_;     // per line i and place j, i * length_ + j: the cell
     std::vector<Tree> trees_;          // the lines' tree, then the crossing slots' unless the same
+    // Per node n of the lines' tree and depth k below it, at n * length_ +
+    // k: the letters its texts show k + 1 places after n's; empty past 32
+    // letters or when too large to keep (a smaller table ran faster).
+    std::vector<uint32_t> ahead_;
     size_t lineTree_ = 0;              // the lines' tree in trees_, letters in slot order
     size_t crossTree_ = 0;             // the crossing slots' tree, letters in the order the lines come
 };

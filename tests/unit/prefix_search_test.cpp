@@ -124,9 +124,10 @@ TEST(PrefixSearch, AnswersAsEveryFillingTells) {
         int width, height, letters, count;
     };
     // Over two letters with few entries, many of the refutations rest on
-    // entries, which propagation leaves to the search.
+    // entries, which propagation leaves to the search; past 32 letters the
+    // search goes without its table of the letters ahead.
     const Case cases[] = {{2, 2, 3, 8},  {2, 2, 2, 5},  {3, 3, 3, 30}, {3, 3, 2, 12}, {3, 2, 3, 20},
-                          {2, 3, 2, 8},  {2, 4, 3, 24}, {4, 3, 4, 50}, {1, 3, 2, 6}};
+                          {2, 3, 2, 8},  {2, 4, 3, 24}, {4, 3, 4, 50}, {1, 3, 2, 6},  {2, 2, 36, 100}};
     size_t found = 0, refuted = 0;
     for (const Case& k : cases) {
         for (uint64_t seed = 1; seed <= 12; ++seed) {
