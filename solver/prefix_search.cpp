@@ -23,7 +23,7 @@ constexpr size_t MaxCells = 4096;
 // Letters tried between two looks at the limits and the progress hook.
 constexpr uint64_t LookEvery = 4096;
 // Entries of the letters ahead of the lines' beginnings past this are not
-// kept (64 MiB), and the search goes without them.
+// kept (32 MiB), and the search goes without them.
 constexpr size_t MaxAhead = size_t(8) << 20;
 
 }  // namespace
