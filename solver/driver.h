@@ -157,6 +157,12 @@ private:
         userPos_[last] = userPos_[s];
         list.pop_back();
     }
+    // S gives slot s text t instead, the users kept.
+    void moveS(uint32_t s, uint32_t t) {
+        dropUser(s);
+        known_[s] = t;
+        addUser(s);
+    }
     bool heldAtRoot(uint32_t slot) const {
         return state().decided(slot) && state().holdEvent(slot) < state().rootEnd();
     }

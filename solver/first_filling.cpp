@@ -170,12 +170,7 @@ Outcome Driver<Mask>::decideInUnits(uint32_t k, const std::vector<uint32_t>& que
             if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
     }
     if (r == Completion::Found)
-        for (size_t i = 0; i < question.size(); ++i) {
-            const uint32_t s = question[i];
-            dropUser(s);
-            known_[s] = completion_[i];
-            addUser(s);
-        }
+        for (size_t i = 0; i < question.size(); ++i) moveS(question[i], completion_[i]);
     return Outcome::Filled;
 }
 
@@ -231,7 +226,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             if (o != Outcome::Filled) return o;
             continue;
         }
-        if (byPrefix && size == 1 && growthOf(k) == 1 && portfolio_.searches() > 1 && candidates.size() > 1) {
+        if (byPrefix && growthOf(k) == 1 && portfolio_.searches() > 1 && candidates.size() > 1) {
             // Every candidate a question of its own, the cores taking them
             // in order: the first with a completion is slot k's once those
             // before it have none.
@@ -249,11 +244,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
                 if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
             refuted = first > 0;
             if (first == batch) continue;
-            for (uint32_t s : question) {
-                dropUser(s);
-                known_[s] = prefixTexts_[s];
-                addUser(s);
-            }
+            for (uint32_t s : question) moveS(s, prefixTexts_[s]);
             answer = known_[k];
             return Outcome::Filled;
         }
@@ -279,11 +270,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             continue;
         }
         if (r != Completion::Found) return Outcome::NoFilling;  // cannot happen: S completes the root
-        for (uint32_t s : question) {
-            dropUser(s);
-            known_[s] = byPrefix ? prefixTexts_[s] : portfolio_.answer().textOf(s);
-            addUser(s);
-        }
+        for (uint32_t s : question) moveS(s, byPrefix ? prefixTexts_[s] : portfolio_.answer().textOf(s));
         portfolio_.endQuestion();
         // The first of them has a completion: it is slot k's.
         if (known_[k] == candidates[0]) {

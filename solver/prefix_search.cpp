@@ -40,18 +40,18 @@ PrefixSearch::PrefixSearch(const LetterModel& model) : m_(model) {
     }
     const size_t w = size_t(int64_t(x1) - x0 + 1), h = size_t(int64_t(y1) - y0 + 1);
     if (w * h != cells || model.slotCount() != w + h) return;
+    // A cell's place in the rectangle, row by row.
+    const auto place = [&](uint32_t cell) {
+        return size_t(model.cellPlace[cell].second - y0) * w + size_t(model.cellPlace[cell].first - x0);
+    };
     std::vector<uint32_t> at(cells, None);
     for (uint32_t c = 0; c < cells; ++c) {
-        const size_t i = size_t(model.cellPlace[c].second - y0) * w + size_t(model.cellPlace[c].first - x0);
-        if (at[i] != None || model.cellTieStart[c + 1] - model.cellTieStart[c] != 2) return;
-        at[i] = c;
+        if (at[place(c)] != None || model.cellTieStart[c + 1] - model.cellTieStart[c] != 2) return;
+        at[place(c)] = c;
     }
     // Each slot runs along one row or one column from its first cell to
     // its last, its i-th letter at its i-th cell; a slot of one cell in a
     // grid of one row or column fits both, and takes the row if still free.
-    const auto place = [&](uint32_t cell) {
-        return size_t(model.cellPlace[cell].second - y0) * w + size_t(model.cellPlace[cell].first - x0);
-    };
     std::vector<uint32_t> rows(h, None), cols(w, None);
     for (uint32_t s = 0; s < model.slotCount(); ++s) {
         const LengthClass& c = model.classes[model.classOf[s]];
@@ -83,9 +83,12 @@ PrefixSearch::PrefixSearch(const LetterModel& model) : m_(model) {
     for (size_t j = 0; j < length_; ++j) along[j] = j;
     for (size_t i = 0; i < lines_; ++i) lineSlot_.push_back(lines[places[i]]);
     crossSlot_ = across ? cols : rows;
+    placeOf_.resize(cells);
     for (size_t i = 0; i < lines_; ++i)
-        for (size_t j = 0; j < length_; ++j)
+        for (size_t j = 0; j < length_; ++j) {
+            placeOf_[across ? at[places[i] * w + j] : at[j * w + places[i]]] = uint32_t(cellAt_.size());
             cellAt_.push_back(across ? at[places[i] * w + j] : at[j * w + places[i]]);
+        }
     const uint32_t lineClass = model.classOf[lineSlot_[0]], crossClass = model.classOf[crossSlot_[0]];
     trees_.push_back(treeOf(model.classes[lineClass], along));
     if (crossClass != lineClass || back) trees_.push_back(treeOf(model.classes[crossClass], places));
@@ -174,13 +177,12 @@ public:
         for (const Assumption& a : assumptions) {
             switch (a.kind) {
                 case Assumption::Letter:
-                case Assumption::NotLetter:
-                    for (size_t i = 0; i < w * h; ++i)
-                        if (p_.cellAt_[i] == a.var) {
-                            const uint64_t bit = uint64_t(1) << a.what;
-                            letters_[i] = a.kind == Assumption::Letter ? letters_[i] & bit : letters_[i] & ~bit;
-                        }
+                case Assumption::NotLetter: {
+                    const uint64_t bit = uint64_t(1) << a.what;
+                    uint64_t& cell = letters_[p_.placeOf_[a.var]];
+                    cell = a.kind == Assumption::Letter ? cell & bit : cell & ~bit;
                     break;
+                }
                 case Assumption::Text:
                     // A second text for the same slot leaves it none.
                     only_[a.var] = only_[a.var] == None || only_[a.var] == a.what ? a.what : None - 1;

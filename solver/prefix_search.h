@@ -89,6 +89,7 @@ private:
     std::vector<uint32_t> lineSlot_;   // per line, in the order filled: its slot
     std::vector<uint32_t> crossSlot_;  // per place along a line: the slot that crosses the lines there
     std::vector<uint32_t> cellAt_;     // per line i and place j, i * length_ + j: the cell
+    std::vector<uint32_t> placeOf_;    // per cell: its i * length_ + j
     std::vector<Tree> trees_;          // the lines' tree, then the crossing slots' unless the same
     // Per node n of the lines' tree and depth k below it, at n * length_ +
     // k: the letters its texts show k + 1 places after n's; empty past 32
