@@ -107,6 +107,12 @@ private:
     // known_ first.
     Outcome searchFirstCompletion();
 
+    // The first S of an open rectangle whose slot 0 is open: its words in
+    // order along the lines, on every core, the first with a completion
+    // being slot 0's.  Post: on Filled, S is set and every word of slot 0
+    // before S[0] is ruled out at the root.
+    Outcome firstAlongLines();
+
     // After the first question's answer r.  Post: on Filled, S is set.
     Outcome settleFirst(const QuestionClock& clock, Completion r);
 
@@ -174,7 +180,9 @@ private:
 
     // The live candidates of slot k that chronological backtracking meets
     // before S[k], in that order.
-    void candidatesBefore(uint32_t k, std::vector<uint32_t>& out) const;
+    void candidatesBefore(uint32_t k, std::vector<uint32_t>& out) const { candidatesUpTo(k, place(k, known_[k]), out); }
+    // The same before the entry at place limit of the vocabulary.
+    void candidatesUpTo(uint32_t k, uint32_t limit, std::vector<uint32_t>& out) const;
 
     // The entries that the open slots outside the question take in S, per
     // text, into reserved_.  Returns whether there are any.

@@ -3,6 +3,7 @@
 // walked by backtracking over its own slots where the parts compete for
 // entries; and, for the parts that meet a dead end, a search part by part.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "solver/driver.h"
@@ -161,14 +162,16 @@ template <class Mask>
 Outcome Driver<Mask>::searchFirstCompletion() {
     const size_t n = m_.slotCount();
     ++stats_.questions;
+    if (prefix_.applies() && !state().decided(0)) return firstAlongLines();
     const QuestionClock clock = startQuestion();
     std::vector<uint32_t> part;
     std::vector<char> reached(n, 0);
     const std::vector<Assumption> none;
-    // On an open rectangle the lead looks for S alone, as on one core: the
-    // questions after it take every core along the lines, and a divided
-    // search for any filling there took up to 200 times the lead's time
-    // (the open 6 x 6 cut on 2 cores: 0.1 s to 8 s against 0.02 s).
+    // On an open rectangle (here one whose slot 0 the root holds) the lead
+    // looks for S alone, as on one core: the questions after it take every
+    // core along the lines, and a divided search for any filling there
+    // took up to 200 times the lead's time (the open 6 x 6 cut on 2 cores:
+    // 0.1 s to 8 s against 0.02 s).
     const uint64_t solo = prefix_.applies() ? ~uint64_t(0) : 0;
     Completion r = Completion::Found;
     bool first = true;
@@ -182,6 +185,33 @@ Outcome Driver<Mask>::searchFirstCompletion() {
     }
     if (first) r = portfolio_.ask(part, none, &known_, solo);
     return settleFirst(clock, r);
+}
+
+template <class Mask>
+Outcome Driver<Mask>::firstAlongLines() {
+    // Slot 0's word in the first filling is the first of its candidates
+    // with a completion, and the search along the lines asks them one by
+    // one at a step's cost.  Asked from the start, they give S and slot 0
+    // at once; a first S by the letter search would only be followed by
+    // questions that refute the same words (on the open 6 x 6, that S took
+    // a sixth of the time on one core and, being one search, most of it on
+    // eight).
+    std::vector<uint32_t> candidates;
+    candidatesUpTo(0, std::numeric_limits<uint32_t>::max(), candidates);
+    const size_t batch = candidates.size();
+    prefixQuestions_.resize(batch);
+    for (size_t i = 0; i < batch; ++i) assumptionsFor(0, candidates[i], prefixQuestions_[i]);
+    const QuestionClock clock = startQuestion();
+    bool gaveUp = false;
+    const size_t first =
+        prefix_.askInOrder(state(), prefixQuestions_, portfolio_.searches(), prefixTexts_, stats_, limits_, gaveUp);
+    endRecord(clock, -1, batch, gaveUp ? Completion::GaveUp : first < batch ? Completion::Found : Completion::None);
+    if (gaveUp) return Outcome::GaveUp;
+    if (first == batch) return Outcome::NoFilling;
+    for (size_t i = 0; i < first; ++i)
+        if (portfolio_.refute(0, candidates[i])) return Outcome::NoFilling;  // cannot happen: candidates[first] is live
+    for (uint32_t s = 0; s < m_.slotCount(); ++s) known_[s] = prefixTexts_[s];
+    return Outcome::Filled;
 }
 
 template <class Mask>
@@ -201,9 +231,11 @@ template int64_t Driver<Mask64>::nextLive(uint32_t, int64_t);
 template Outcome Driver<Mask64>::firstCompletion();
 template bool Driver<Mask64>::walkPart(const std::vector<uint32_t>&, uint64_t, bool);
 template Outcome Driver<Mask64>::searchFirstCompletion();
+template Outcome Driver<Mask64>::firstAlongLines();
 template Outcome Driver<Mask64>::settleFirst(const Driver<Mask64>::QuestionClock&, Completion);
 template int64_t Driver<Mask256>::nextLive(uint32_t, int64_t);
 template Outcome Driver<Mask256>::firstCompletion();
 template bool Driver<Mask256>::walkPart(const std::vector<uint32_t>&, uint64_t, bool);
 template Outcome Driver<Mask256>::searchFirstCompletion();
+template Outcome Driver<Mask256>::firstAlongLines();
 template Outcome Driver<Mask256>::settleFirst(const Driver<Mask256>::QuestionClock&, Completion);

@@ -315,10 +315,9 @@ void Driver<Mask>::assumptionsFor(uint32_t k, uint32_t w, std::vector<Assumption
 }
 
 template <class Mask>
-void Driver<Mask>::candidatesBefore(uint32_t k, std::vector<uint32_t>& out) const {
+void Driver<Mask>::candidatesUpTo(uint32_t k, uint32_t limit, std::vector<uint32_t>& out) const {
     out.clear();
     const size_t n = classOf(k).textCount();
-    const uint32_t limit = place(k, known_[k]);
     for (uint32_t t = state().nextLive(k, 0); t < n; t = state().nextLive(k, t + 1))
         if (state().isLive(k, t) && place(k, t) < limit) out.push_back(t);
     std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return place(k, a) < place(k, b); });
