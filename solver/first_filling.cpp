@@ -226,10 +226,12 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             if (o != Outcome::Filled) return o;
             continue;
         }
-        if (byPrefix && growthOf(k) == 1 && portfolio_.searches() > 1 && candidates.size() > 1) {
-            // Every candidate a question of its own, the cores taking them
-            // in order: the first with a completion is slot k's once those
-            // before it have none.
+        if (byPrefix) {
+            // Along the lines every candidate is a question of its own,
+            // taken in order (on several cores from one counter): its
+            // letters narrow the cells from the start, where a group is
+            // checked only when its slot's text comes whole.  The first
+            // with a completion is slot k's once those before it have none.
             const size_t batch = candidates.size();
             prefixQuestions_.resize(batch);
             for (size_t i = 0; i < batch; ++i) assumptionsFor(k, candidates[i], prefixQuestions_[i]);
@@ -256,8 +258,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             assumptions.assign(1, {Assumption::Group, k, 0, group_.data()});
         }
         const QuestionClock clock = startQuestion();
-        const Completion r = byPrefix ? prefix_.ask(state(), assumptions, prefixTexts_, stats_, limits_)
-                                      : askOverParts(question, assumptions);
+        const Completion r = askOverParts(question, assumptions);
         endRecord(clock, k, size, r);
         if (r == Completion::GaveUp) return Outcome::GaveUp;
         refuted = r == Completion::Refuted;
@@ -270,7 +271,7 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             continue;
         }
         if (r != Completion::Found) return Outcome::NoFilling;  // cannot happen: S completes the root
-        for (uint32_t s : question) moveS(s, byPrefix ? prefixTexts_[s] : portfolio_.answer().textOf(s));
+        for (uint32_t s : question) moveS(s, portfolio_.answer().textOf(s));
         portfolio_.endQuestion();
         // The first of them has a completion: it is slot k's.
         if (known_[k] == candidates[0]) {
