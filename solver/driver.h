@@ -178,6 +178,14 @@ private:
     // settle its word, the text itself.
     void assumptionsFor(uint32_t k, uint32_t w, std::vector<Assumption>& out) const;
 
+    // Slot k's candidates, in order, asked along the lines (the question
+    // listed under slot `listed`, its answer `none` when no candidate has a
+    // completion).  Post: on Filled, first is the first candidate with a
+    // completion, held in prefixTexts_, or candidates.size(); those before
+    // it are ruled out for slot k at the root.  Pre: prefix_ applies.
+    Outcome askAlongLines(uint32_t k, int64_t listed, const std::vector<uint32_t>& candidates, Completion none,
+                          size_t& first);
+
     // The live candidates of slot k that chronological backtracking meets
     // before S[k], in that order.
     void candidatesBefore(uint32_t k, std::vector<uint32_t>& out) const { candidatesUpTo(k, place(k, known_[k]), out); }

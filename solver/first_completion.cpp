@@ -198,18 +198,10 @@ Outcome Driver<Mask>::firstAlongLines() {
     // eight).
     std::vector<uint32_t> candidates;
     candidatesUpTo(0, std::numeric_limits<uint32_t>::max(), candidates);
-    const size_t batch = candidates.size();
-    prefixQuestions_.resize(batch);
-    for (size_t i = 0; i < batch; ++i) assumptionsFor(0, candidates[i], prefixQuestions_[i]);
-    const QuestionClock clock = startQuestion();
-    bool gaveUp = false;
-    const size_t first =
-        prefix_.askInOrder(state(), prefixQuestions_, portfolio_.searches(), prefixTexts_, stats_, limits_, gaveUp);
-    endRecord(clock, -1, batch, gaveUp ? Completion::GaveUp : first < batch ? Completion::Found : Completion::None);
-    if (gaveUp) return Outcome::GaveUp;
-    if (first == batch) return Outcome::NoFilling;
-    for (size_t i = 0; i < first; ++i)
-        if (portfolio_.refute(0, candidates[i])) return Outcome::NoFilling;  // cannot happen: candidates[first] is live
+    size_t first = 0;
+    const Outcome o = askAlongLines(0, -1, candidates, Completion::None, first);
+    if (o != Outcome::Filled) return o;
+    if (first == candidates.size()) return Outcome::NoFilling;
     for (uint32_t s = 0; s < m_.slotCount(); ++s) known_[s] = prefixTexts_[s];
     return Outcome::Filled;
 }

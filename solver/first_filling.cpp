@@ -227,25 +227,11 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             continue;
         }
         if (byPrefix) {
-            // Along the lines every candidate is a question of its own,
-            // taken in order (on several cores from one counter): its
-            // letters narrow the cells from the start, where a group is
-            // checked only when its slot's text comes whole.  The first
-            // with a completion is slot k's once those before it have none.
-            const size_t batch = candidates.size();
-            prefixQuestions_.resize(batch);
-            for (size_t i = 0; i < batch; ++i) assumptionsFor(k, candidates[i], prefixQuestions_[i]);
-            const QuestionClock clock = startQuestion();
-            bool gaveUp = false;
-            const size_t first = prefix_.askInOrder(state(), prefixQuestions_, portfolio_.searches(), prefixTexts_,
-                                                    stats_, limits_, gaveUp);
-            endRecord(clock, k, batch,
-                      gaveUp ? Completion::GaveUp : first < batch ? Completion::Found : Completion::Refuted);
-            if (gaveUp) return Outcome::GaveUp;
-            for (size_t i = 0; i < first && i < batch; ++i)
-                if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: S[k] is live
+            size_t first = 0;
+            const Outcome o = askAlongLines(k, k, candidates, Completion::Refuted, first);
+            if (o != Outcome::Filled) return o;
             refuted = first > 0;
-            if (first == batch) continue;
+            if (first == candidates.size()) continue;
             for (uint32_t s : question) moveS(s, prefixTexts_[s]);
             answer = known_[k];
             return Outcome::Filled;
@@ -316,6 +302,26 @@ void Driver<Mask>::assumptionsFor(uint32_t k, uint32_t w, std::vector<Assumption
 }
 
 template <class Mask>
+Outcome Driver<Mask>::askAlongLines(uint32_t k, int64_t listed, const std::vector<uint32_t>& candidates,
+                                    Completion none, size_t& first) {
+    // Along the lines every candidate is a question of its own, taken in
+    // order (on several cores from one counter): its letters narrow the
+    // cells from the start, where a group is checked only when its slot's
+    // text comes whole.
+    const size_t batch = candidates.size();
+    prefixQuestions_.resize(batch);
+    for (size_t i = 0; i < batch; ++i) assumptionsFor(k, candidates[i], prefixQuestions_[i]);
+    const QuestionClock clock = startQuestion();
+    bool gaveUp = false;
+    first = prefix_.askInOrder(state(), prefixQuestions_, portfolio_.searches(), prefixTexts_, stats_, limits_, gaveUp);
+    endRecord(clock, listed, batch, gaveUp ? Completion::GaveUp : first < batch ? Completion::Found : none);
+    if (gaveUp) return Outcome::GaveUp;
+    for (size_t i = 0; i < first; ++i)
+        if (portfolio_.refute(k, candidates[i])) return Outcome::NoFilling;  // cannot happen: a later word is live
+    return Outcome::Filled;
+}
+
+template <class Mask>
 void Driver<Mask>::candidatesUpTo(uint32_t k, uint32_t limit, std::vector<uint32_t>& out) const {
     out.clear();
     const size_t n = classOf(k).textCount();
@@ -323,6 +329,12 @@ void Driver<Mask>::candidatesUpTo(uint32_t k, uint32_t limit, std::vector<uint32
         if (state().isLive(k, t) && place(k, t) < limit) out.push_back(t);
     std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) { return place(k, a) < place(k, b); });
 }
+
+// The first S of an open rectangle asks along the lines too.
+template Outcome Driver<Mask64>::askAlongLines(uint32_t, int64_t, const std::vector<uint32_t>&, Completion, size_t&);
+template Outcome Driver<Mask256>::askAlongLines(uint32_t, int64_t, const std::vector<uint32_t>&, Completion, size_t&);
+template void Driver<Mask64>::candidatesUpTo(uint32_t, uint32_t, std::vector<uint32_t>&) const;
+template void Driver<Mask256>::candidatesUpTo(uint32_t, uint32_t, std::vector<uint32_t>&) const;
 
 template <class Mask>
 void Driver<Mask>::endRecord(const QuestionClock& clock, int64_t slot, uint64_t candidates, Completion r) {
