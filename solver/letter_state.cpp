@@ -613,10 +613,18 @@ Conflict LetterState<Mask>::revise(uint32_t slot) {
 }
 
 template <class Mask>
-uint64_t LetterState<Mask>::liveIn(size_t d, const uint64_t* row) const {
+uint64_t LetterState<Mask>::liveIn(size_t d, const uint64_t* row, const uint64_t* rowOcc) const {
+    // Only the blocks where both have texts: a letter's row often covers a
+    // few runs of blocks.
     const uint64_t* bits = dom_[d].bits;
+    const uint64_t* occ = dom_[d].occ;
+    const size_t words = occWords_[d];
     uint64_t n = 0;
-    forEachBlock(d, [&](size_t b) { n += uint64_t(popcount(bits[b] & row[b])); });
+    for (size_t i = 0; i < words; ++i)
+        for (uint64_t w = occ[i] & rowOcc[i]; w != 0; w &= w - 1) {
+            const size_t b = i * 64 + lowestBit(w);
+            n += uint64_t(popcount(bits[b] & row[b]));
+        }
     return n;
 }
 
@@ -654,7 +662,7 @@ void LetterState<Mask>::letterCounts(uint32_t slot, uint32_t* out) const {
         const uint32_t f = ties[i].feature;
         live.forEach([&](size_t l) {
             const uint64_t* row = c.row(f, l, a);
-            if (row != nullptr) out[f * a + l] = uint32_t(liveIn(dom, row));
+            if (row != nullptr) out[f * a + l] = uint32_t(liveIn(dom, row, c.rowBlocks(f, l, a)));
         });
     }
 }
@@ -693,7 +701,7 @@ uint32_t LetterState<Mask>::roomiestText(uint32_t slot) {
             }
             live.forEach([&](size_t letter) {
                 const uint64_t* row = oc.row(back->feature, letter, a);
-                const uint64_t n = row != nullptr ? liveIn(od, row) : 0;
+                const uint64_t n = row != nullptr ? liveIn(od, row, oc.rowBlocks(back->feature, letter, a)) : 0;
                 room_[i * a + letter] += n == 0 ? -1e9 : std::log(double(n));
             });
         }

@@ -279,8 +279,8 @@ private:
     void exhaust(uint32_t cls, uint32_t t, Why why);
     uint32_t pushEvent(const Event<Mask>& e);
     // The live texts of domain d that a row of its class (a bitset over
-    // the same texts) holds.
-    uint64_t liveIn(size_t d, const uint64_t* row) const;
+    // the same texts, nonzero in the blocks of rowOcc) holds.
+    uint64_t liveIn(size_t d, const uint64_t* row, const uint64_t* rowOcc) const;
     // Calls f(b) for each nonzero block b of domain d, in order; f may narrow it.
     template <class F>
     void forEachBlock(size_t d, F f) const {
