@@ -29,7 +29,8 @@
 // join the question and the search goes on.
 //
 // On an open rectangle the questions go to a search along its lines
-// instead (prefix_search.h), every core on the first slot's words.
+// instead (prefix_search.h), each candidate a question of its own, every
+// core taking them in order.
 //
 // Among equal texts the earliest unused entry is what chronological
 // backtracking takes first, so a candidate's place in the order is the
@@ -212,8 +213,17 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
         partOf(k, question);
         // On an open rectangle, a question over every open slot goes to the
         // search along the lines.
-        const bool byPrefix = prefix_.applies() && question.size() == state().openSlots();
-        if (!byPrefix && portfolio_.divides() && !reserveFor(question)) {
+        if (prefix_.applies() && question.size() == state().openSlots()) {
+            size_t first = 0;
+            const Outcome o = askAlongLines(k, k, candidates, Completion::Refuted, first);
+            if (o != Outcome::Filled) return o;
+            refuted = first > 0;
+            if (first == candidates.size()) continue;
+            for (uint32_t s : question) moveS(s, prefixTexts_[s]);
+            answer = known_[k];
+            return Outcome::Filled;
+        }
+        if (portfolio_.divides() && !reserveFor(question)) {
             // Several searches: the groups that one search would ask
             // about one after another are asked together, as units in
             // order, so that the cores share them and a completion
@@ -225,16 +235,6 @@ Outcome Driver<Mask>::decide(uint32_t k, uint32_t& answer) {
             soloSpent += stats_.failures - before;
             if (o != Outcome::Filled) return o;
             continue;
-        }
-        if (byPrefix) {
-            size_t first = 0;
-            const Outcome o = askAlongLines(k, k, candidates, Completion::Refuted, first);
-            if (o != Outcome::Filled) return o;
-            refuted = first > 0;
-            if (first == candidates.size()) continue;
-            for (uint32_t s : question) moveS(s, prefixTexts_[s]);
-            answer = known_[k];
-            return Outcome::Filled;
         }
         if (size == 1) {
             assumptionsFor(k, candidates[0], assumptions);
