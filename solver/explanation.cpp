@@ -61,7 +61,7 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     if (s_.decided(slot) && s_.holdEvent(slot) < before) {
         const uint32_t held = s_.textOf(slot);
         if (s_.events()[s_.holdEvent(slot)].level > 0) out.push_back({SlotLiteral | slot, held, Mask()});
-        const uint16_t at = tie < 0 ? NoLetter : c.letter(held, ties[tie].feature);
+        const LetterCode at = tie < 0 ? NoLetter : c.letter(held, ties[tie].feature);
         const bool isSpared = spared != nullptr && ((spared[held / 64] >> (held % 64)) & 1);
         const bool inQuestion = int64_t(held) != except && !isSpared && (tie < 0 || (at != NoLetter && gone.has(at)));
         // A text outside a question's group died by the confinement.
@@ -72,7 +72,7 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
         }
         if (inQuestion)
             for (size_t j = 0; j < n; ++j) {
-                const uint16_t l = c.letter(held, ties[j].feature);
+                const LetterCode l = c.letter(held, ties[j].feature);
                 if (int64_t(j) != tie && l != NoLetter && lost_[j].has(l)) {
                     out.push_back({ties[j].other, 0, Mask::single(l)});
                     break;
@@ -190,11 +190,11 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
     for (size_t b = 0; b < blocks; ++b)
         for (uint64_t w = left_[b]; w != 0; w &= w - 1) {
             const uint32_t t = uint32_t(b * 64 + size_t(__builtin_ctzll(w)));
-            const uint16_t* letters = &c.letterOf[size_t(t) * features];
+            const LetterCode* letters = &c.letterOf[size_t(t) * features];
             bool killed = false;
             uint64_t by = 0;
             for (size_t j = 0; j < n; ++j) {
-                const uint16_t l = letters[ties[j].feature];
+                const LetterCode l = letters[ties[j].feature];
                 if (l == NoLetter) continue;
                 if (named_[j].has(l)) {
                     killed = true;
@@ -213,7 +213,7 @@ void Explainer<Mask>::explainDead(uint32_t slot, int64_t tie, const Mask& gone, 
         for (const uint32_t t : few_) {
             bool killed = false;
             for (size_t j = 0; j < n && !killed; ++j) {
-                const uint16_t l = c.letter(t, ties[j].feature);
+                const LetterCode l = c.letter(t, ties[j].feature);
                 killed = l != NoLetter && named_[j].has(l);
             }
             if (!killed) rest.push_back(t);

@@ -5,6 +5,7 @@
 // which is kept only while it stays small.
 #include "solver/letter_model.h"
 
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -137,13 +138,15 @@ void buildLetterModel(LetterModel& model) {
                 const int b = byteOf(*text, feature);
                 if (b >= 0) seen[b] = true;
             }
-    uint16_t code[256];
+    LetterCode code[256];
     for (int b = 0; b < 256; ++b)
         if (seen[b]) {
-            code[b] = uint16_t(model.letterByte.size());
+            code[b] = LetterCode(model.letterByte.size());
             model.letterByte.push_back(uint8_t(b));
         }
     const size_t a = model.alphabet = model.letterByte.size();
+    // White space never occurs in a word, so at most 250 bytes do.
+    if (a >= NoLetter) throw std::logic_error("more letter codes than a byte holds");
     const size_t words = model.maskWords = a <= 64 ? 1 : 4;
 
     for (LengthClass& c : model.classes) {
@@ -155,7 +158,7 @@ void buildLetterModel(LetterModel& model) {
         for (size_t t = 0; t < n; ++t)
             for (size_t f = 0; f < features; ++f) {
                 const int b = byteOf(*c.texts[t], c.features[f]);
-                const uint16_t l = b < 0 ? NoLetter : code[b];
+                const LetterCode l = b < 0 ? NoLetter : code[b];
                 c.letterOf[t * features + f] = l;
                 if (l == NoLetter) continue;
                 c.anyLetter[f * c.blocks + t / 64] |= uint64_t(1) << (t % 64);
@@ -168,7 +171,7 @@ void buildLetterModel(LetterModel& model) {
         c.withLetter.assign(size_t(rows) * c.blocks, 0);
         for (size_t t = 0; t < n; ++t)
             for (size_t f = 0; f < features; ++f) {
-                const uint16_t l = c.letterOf[t * features + f];
+                const LetterCode l = c.letterOf[t * features + f];
                 if (l == NoLetter) continue;
                 c.withLetter[size_t(c.rowOf[f * a + l]) * c.blocks + t / 64] |= uint64_t(1) << (t % 64);
             }
@@ -182,11 +185,11 @@ void buildLetterModel(LetterModel& model) {
             c.together.assign(togetherWords, 0);
             for (size_t t = 0; t < n; ++t)
                 for (size_t fi = 0; fi < features; ++fi) {
-                    const uint16_t li = c.letterOf[t * features + fi];
+                    const LetterCode li = c.letterOf[t * features + fi];
                     if (li == NoLetter) continue;
                     uint64_t* row = &c.together[(fi * a + li) * features * words];
                     for (size_t fj = 0; fj < features; ++fj) {
-                        const uint16_t lj = c.letterOf[t * features + fj];
+                        const LetterCode lj = c.letterOf[t * features + fj];
                         if (lj != NoLetter) row[fj * words + lj / 64] |= uint64_t(1) << (lj % 64);
                     }
                 }

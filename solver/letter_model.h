@@ -25,8 +25,12 @@
 
 // The feature "all bytes equal; this is the byte" of a word.
 constexpr int64_t ConstantFeature = -1;
+// A letter's code, one byte: words are split at white space, so fewer than
+// 255 byte values occur in them.  The search reads each live text's codes
+// often, and half the bytes load faster.
+using LetterCode = uint8_t;
 // Letter code of a text that has no value for a feature.
-constexpr uint16_t NoLetter = 0xffff;
+constexpr LetterCode NoLetter = 0xff;
 
 // The candidates of one slot length.
 struct LengthClass {
@@ -36,7 +40,7 @@ struct LengthClass {
     std::vector<uint32_t> entries;          // Vocabulary positions, ascending within each text
     size_t blocks = 0;                      // 64-bit words in a bitset over the texts
     std::vector<int64_t> features;          // position of each feature in use, or ConstantFeature
-    std::vector<uint16_t> letterOf;         // [t * features + f]: the text's letter code, or NoLetter
+    std::vector<LetterCode> letterOf;       // [t * features + f]: the text's letter code, or NoLetter
     std::vector<int32_t> rowOf;             // [f * alphabet + code]: row of withLetter, -1 when no text has it
     std::vector<uint64_t> withLetter;       // [row * blocks + b]: the texts with that letter at that feature
     size_t occWords = 0;                    // 64-bit words in a bitset over the blocks
@@ -50,7 +54,7 @@ struct LengthClass {
     size_t textCount() const { return texts.size(); }
     size_t featureCount() const { return features.size(); }
     size_t multiplicity(size_t t) const { return entryStart[t + 1] - entryStart[t]; }
-    uint16_t letter(size_t t, size_t f) const { return letterOf[t * features.size() + f]; }
+    LetterCode letter(size_t t, size_t f) const { return letterOf[t * features.size() + f]; }
     // The texts with the code at feature f, or nullptr when there are none.
     const uint64_t* row(size_t f, size_t code, size_t alphabet) const {
         const int32_t r = rowOf[f * alphabet + code];
@@ -80,7 +84,7 @@ struct LetterModel {
     std::vector<uint32_t> classSlotStart;   // slots of class c: slotsOfClass[classSlotStart[c] .. [c+1])
     std::vector<std::pair<int32_t, int32_t>> cellPlace;  // per cell: its column and row
     std::vector<uint8_t> letterByte;   // byte of each letter code
-    size_t alphabet = 0;               // number of letter codes, at most 256
+    size_t alphabet = 0;               // number of letter codes, below NoLetter
     size_t maskWords = 1;              // 64-bit words in a letter set: 1, or 4 past 64 codes
 
     size_t slotCount() const { return classOf.size(); }

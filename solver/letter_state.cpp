@@ -568,7 +568,7 @@ Conflict LetterState<Mask>::revise(uint32_t slot) {
         const size_t features = c.featureCount();
         forEachBlock(dom, [&](size_t b) {
             for (uint64_t w = d[b]; w != 0; w &= w - 1) {
-                const uint16_t* letters = &c.letterOf[(b * 64 + lowestBit(w)) * features];
+                const LetterCode* letters = &c.letterOf[(b * 64 + lowestBit(w)) * features];
                 for (size_t i = 0; i < tieCount; ++i) scratch_[i].set(letters[ties[i].feature]);
             }
         });
@@ -647,7 +647,7 @@ void LetterState<Mask>::letterCounts(uint32_t slot, uint32_t* out) const {
     if (size_[dom] * tieCount <= rowPasses * blocksLive_[dom]) {
         forEachBlock(dom, [&](size_t b) {
             for (uint64_t w = d[b]; w != 0; w &= w - 1) {
-                const uint16_t* l = &c.letterOf[(b * 64 + lowestBit(w)) * features];
+                const LetterCode* l = &c.letterOf[(b * 64 + lowestBit(w)) * features];
                 for (size_t i = 0; i < tieCount; ++i) {
                     const uint32_t f = ties[i].feature;
                     if (l[f] != NoLetter) ++out[f * a + l[f]];
@@ -689,7 +689,7 @@ uint32_t LetterState<Mask>::roomiestText(uint32_t slot) {
                 const size_t features = oc.featureCount();
                 forEachBlock(od, [&](size_t b) {
                     for (uint64_t w = d[b]; w != 0; w &= w - 1) {
-                        const uint16_t l = oc.letterOf[(b * 64 + lowestBit(w)) * features + back->feature];
+                        const LetterCode l = oc.letterOf[(b * 64 + lowestBit(w)) * features + back->feature];
                         if (l != NoLetter) ++tally_[l];
                     }
                 });
@@ -721,7 +721,7 @@ uint32_t LetterState<Mask>::roomiestText(uint32_t slot) {
     forEachBlock(dom, [&](size_t b) {
         for (uint64_t w = d[b] & left[b]; w != 0; w &= w - 1) {
             const uint32_t t = uint32_t(b * 64 + lowestBit(w));
-            const uint16_t* letters = &c.letterOf[size_t(t) * features];
+            const LetterCode* letters = &c.letterOf[size_t(t) * features];
             double room = 0;
             for (size_t i = 0; i < tieCount; ++i) room += room_[i * a + letters[ties[i].feature]];
             if (best == c.textCount() || room > bestRoom || (room == bestRoom && place(t) < bestPlace)) {

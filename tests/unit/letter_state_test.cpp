@@ -51,7 +51,7 @@ std::string breach(const LetterModel& m, const LetterState<Mask64>& state) {
             Mask64 shown;
             for (uint32_t t = 0; t < c.textCount(); ++t) {
                 if (!state.mayHold(s, t)) continue;
-                const uint16_t l = c.letter(t, tie->feature);
+                const LetterCode l = c.letter(t, tie->feature);
                 if (!live.has(l))
                     return "slot " + std::to_string(s) + " holds " + *c.texts[t] + ", whose letter at cell " +
                            std::to_string(tie->other) + " is gone";

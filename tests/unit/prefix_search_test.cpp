@@ -86,7 +86,7 @@ std::string fault(const LetterModel& model, const LetterState<Mask64>& state, co
         if (++uses[{model.classOf[s], texts[s]}] > c.multiplicity(texts[s]))
             return *c.texts[texts[s]] + " is used more often than listed";
         for (const Tie* tie = model.tiesBegin(s); tie != model.tiesEnd(s); ++tie) {
-            const uint16_t l = c.letter(texts[s], tie->feature);
+            const LetterCode l = c.letter(texts[s], tie->feature);
             if (!state.letters(tie->other).has(l))
                 return "slot " + std::to_string(s) + " shows a letter its cell does not allow";
             for (const Assumption& a : assumed)
